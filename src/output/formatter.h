@@ -1,0 +1,40 @@
+// The message formatter: the one way formatted text is produced. Its conversion
+// language looks like printf's but is its own: the width is also a maximum, every
+// conversion takes one argument, hexadecimal is upper case, and an unknown
+// conversion character prints itself.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "output/output_file.h"
+
+// One argument: a 16-bit number, or a text for "%s".
+struct MessageArg {
+    constexpr MessageArg(uint16_t number) : number(number) {}
+    constexpr MessageArg(std::string_view text) : text(text), is_text(true) {}
+    constexpr MessageArg(const char* text) : text(text), is_text(true) {}
+    MessageArg(const std::string& text) : text(text), is_text(true) {}
+
+    uint16_t number = 0;
+    std::string_view text;
+    bool is_text = false;
+};
+
+using MessageArgs = std::span<const MessageArg>;
+
+// Appends the formatted text to destination.
+void format_message(std::string& destination, std::string_view format, MessageArgs args);
+inline void format_message(std::string& destination, std::string_view format,
+                           std::initializer_list<MessageArg> args) {
+    format_message(destination, format, MessageArgs(args.begin(), args.size()));
+}
+
+void write_message(OutputFile& stream, std::string_view format, MessageArgs args = {});
+inline void write_message(OutputFile& stream, std::string_view format,
+                          std::initializer_list<MessageArg> args) {
+    write_message(stream, format, MessageArgs(args.begin(), args.size()));
+}

@@ -1,0 +1,89 @@
+#include "output/listing.h"
+
+#include "driver/assembly_state.h"
+#include "driver/errors.h"
+#include "output/formatter.h"
+
+namespace {
+
+constexpr size_t BYTES_SHOWN = 6;
+constexpr char FORM_FEED = 12;
+
+void write_page_header(AssemblyState& state) {
+    OutputFile& out = state.listing_file;
+    if (state.page_number != 0) write_char(out, FORM_FEED);
+    write_message(out, "TALVERIN Z80 ASSEMBLER: ");
+    size_t field = state.page_width > 34 ? state.page_width - 34u : 0;
+    std::string_view title = state.title_text;
+    if (title.size() > field) title = title.substr(0, field);
+    write_text(out, title);
+    out.buffer.append(field - title.size(), ' ');
+    ++state.page_number;
+    write_message(out, "PAGE: %u\n\n", {state.page_number});
+}
+
+void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
+    OutputFile& out = state.listing_file;
+    bool long_name = entry.name.size() > 8;
+    unsigned width = long_name ? 29 : 13;
+    if (state.symbol_column != 0) width += 3;
+    if (state.symbol_column + width >= state.page_width) {
+        write_message(out, "\n");
+        state.symbol_column = 0;
+        width -= 3;
+    }
+    if (state.symbol_column != 0) write_message(out, "   ");
+    write_message(out, long_name ? "%-24s" : "%-8s", {entry.name});
+    write_message(out, "-%04x", {entry.value});
+    state.symbol_column = static_cast<uint16_t>(state.symbol_column + width);
+}
+
+}  // namespace
+
+void page_check(AssemblyState& state) {
+    if (state.page_length != 0) {
+        --state.lines_left;
+        if (state.lines_left == 0) state.new_page_pending = true;
+    }
+    if (!state.new_page_pending) return;
+    state.new_page_pending = false;
+    state.lines_left = static_cast<uint16_t>(state.page_length - 2);
+    write_page_header(state);
+}
+
+void list_line(AssemblyState& state) {
+    if (state.line_error == 0 && !(state.full_listing && state.line_listable)) return;
+    page_check(state);
+    OutputFile& out = state.listing_file;
+    write_message(out, "%04x ", {state.listing_address});
+    size_t shown = state.code_length < BYTES_SHOWN ? state.code_length : BYTES_SHOWN;
+    for (size_t i = 0; i < BYTES_SHOWN; ++i) {
+        if (i < shown) {
+            write_message(out, " %02x", {state.code_buffer[i]});
+        } else {
+            write_message(out, "   ");
+        }
+    }
+    // The raw line is written whole, zero bytes included, with its line end.
+    uint16_t more = state.code_length > BYTES_SHOWN ? '+' : ' ';
+    write_message(out, " %c%5u  %s\n", {more, state.line_number, line_text(state)});
+    if (state.line_error != 0) {
+        write_message(out, "  ** ERROR ** - %u - %s\n",
+                      {state.line_error, error_message_table[state.line_error]});
+    }
+}
+
+void walk_symbols(AssemblyState& state) {
+    for (const auto& [name, entry] : state.symbols.entries) write_symbol(state, entry);
+}
+
+void list_symbols(AssemblyState& state) {
+    if (!state.symbols.entries.empty() && state.symbol_listing) {
+        state.new_page_pending = true;
+        page_check(state);
+        write_message(state.listing_file, "SYMBOL TABLE:\n\n");
+        walk_symbols(state);
+    }
+    if (state.symbol_column != 0) write_message(state.listing_file, "\n");
+    close_output_file(state.listing_file);
+}

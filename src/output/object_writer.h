@@ -1,0 +1,13 @@
+// The object file writer: pass 2's bytes as Motorola S-records (S1 data, S9 end)
+// or, with -i, Intel HEX, in records of at most 32 bytes.
+#pragma once
+
+#include <cstdint>
+
+struct AssemblyState;
+
+void object_byte(AssemblyState& state, uint8_t value);
+// Ends the pending record and continues at a new load address.
+void object_address(AssemblyState& state, uint16_t address);
+void object_end(AssemblyState& state);
+void object_flush(AssemblyState& state);

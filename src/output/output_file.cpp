@@ -1,0 +1,58 @@
+#include "output/output_file.h"
+
+namespace {
+
+constexpr size_t FLUSH_THRESHOLD = 1 << 16;
+
+void write_buffer(OutputFile& out) {
+    if (out.buffer.empty()) return;
+    if (out.file == nullptr ||
+        std::fwrite(out.buffer.data(), 1, out.buffer.size(), out.file) != out.buffer.size()) {
+        out.failed = true;
+    }
+    out.buffer.clear();
+}
+
+}  // namespace
+
+bool open_output_file(OutputFile& out, const std::string& path) {
+    out.path = path;
+    out.file = std::fopen(path.c_str(), "w");
+    out.owned = out.file != nullptr;
+    out.failed = false;
+    out.buffer.reserve(FLUSH_THRESHOLD);
+    return out.file != nullptr;
+}
+
+void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown_name,
+                        bool unbuffered) {
+    out.file = file;
+    out.owned = false;
+    out.failed = false;
+    out.unbuffered = unbuffered;
+    out.path = shown_name;
+}
+
+void write_text(OutputFile& out, std::string_view text) {
+    out.buffer.append(text);
+    if (out.unbuffered || out.buffer.size() >= FLUSH_THRESHOLD) flush_output_file(out);
+}
+
+void write_char(OutputFile& out, char ch) {
+    out.buffer.push_back(ch);
+    if (out.unbuffered || out.buffer.size() >= FLUSH_THRESHOLD) flush_output_file(out);
+}
+
+void flush_output_file(OutputFile& out) {
+    write_buffer(out);
+    if (out.file != nullptr && std::fflush(out.file) != 0) out.failed = true;
+}
+
+bool close_output_file(OutputFile& out) {
+    if (out.file == nullptr) return !out.failed;
+    flush_output_file(out);
+    if (out.owned && std::fclose(out.file) != 0) out.failed = true;
+    out.file = nullptr;
+    out.owned = false;
+    return !out.failed;
+}

@@ -1,0 +1,208 @@
+#include "source/token_scanner.h"
+
+#include "driver/assembly_state.h"
+#include "driver/errors.h"
+#include "source/line_reader.h"
+
+namespace {
+
+struct OperatorEntry {
+    uint16_t kind_word;
+    uint16_t code;
+};
+
+constexpr OperatorEntry operator_for(unsigned ch) {
+    switch (ch) {
+        case '(': return {0x4902, '('};
+        case ')': return {0x8802, ')'};
+        case '*': return {0xC102, '*'};
+        case '/': return {0x8102, '/'};
+        case '\\': return {0x8102, '\\'};
+        case '+': return {0xC202, '+'};
+        case '-': return {0xC202, '-'};
+        case '<': return {0x8302, '<'};
+        case '>': return {0x8302, '>'};
+        case '~': return {0x4402, '~'};
+        case '&': return {0x8502, '&'};
+        case '^': return {0x8602, '^'};
+        case '|': return {0x8602, '|'};
+        default: return {KIND_STRAY_CHARACTER, static_cast<uint16_t>(ch)};
+    }
+}
+
+constexpr uint16_t COMPARISON_KIND = 0x8302;
+constexpr uint16_t BYTE_PREFIX_KIND = 0x4002;
+
+void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
+    state.current_token.kind_word = kind_word;
+    state.current_token.value = value;
+}
+
+void scan_name(AssemblyState& state, unsigned ch) {
+    unget_char(state, ch);
+    read_name(state, state.token_text);
+    if (const RegisterEntry* reg = lookup_register(state.token_text)) {
+        set_token(state, reg->kind_word, reg->register_code);
+        return;
+    }
+    const SymbolEntry* symbol = find_symbol(state, state.token_text);
+    if (symbol == nullptr) {
+        set_token(state, TOKEN_VALUE, 0);
+        expression_error(state, ERR_UNDEFINED_SYMBOL);
+        return;
+    }
+    set_token(state, TOKEN_VALUE, symbol->value);
+    if (state.pass_number == 2 && (symbol->flags & SYMBOL_PASS1) != 0) {
+        state.forward_reference = true;
+    }
+}
+
+// The last character of the run decides the radix, before any digit is checked.
+unsigned radix_from_suffix(std::string& text) {
+    unsigned radix = 10;
+    switch (to_upper(static_cast<unsigned char>(text.back()))) {
+        case 'B': radix = 2; break;
+        case 'D':
+        case 'T': radix = 10; break;
+        case 'H': radix = 16; break;
+        case 'O':
+        case 'Q': radix = 8; break;
+        default: return 10;
+    }
+    text.pop_back();
+    return radix;
+}
+
+void scan_number(AssemblyState& state, unsigned ch) {
+    unget_char(state, ch);
+    read_name(state, state.token_text);
+    convert_number(state, radix_from_suffix(state.token_text));
+}
+
+void scan_prefixed_number(AssemblyState& state, unsigned radix) {
+    read_name(state, state.token_text);
+    convert_number(state, radix);
+}
+
+void scan_hex_or_location(AssemblyState& state) {
+    unsigned ch = next_char(state);
+    unget_char(state, ch);
+    if (is_hex_digit(ch)) {
+        scan_prefixed_number(state, 16);
+    } else {
+        set_token(state, TOKEN_VALUE, state.location_counter);
+    }
+}
+
+void scan_string(AssemblyState& state, unsigned quote) {
+    state.inside_quotes = true;
+    state.current_token.kind_word = TOKEN_STRING;
+    std::string& text = state.token_text;
+    text.clear();
+    for (;;) {
+        unsigned ch = next_char(state);
+        if (ch == quote) break;
+        if (ch == '\n') {
+            expression_error(state, ERR_STRING_DELIMITER);
+            break;
+        }
+        text.push_back(static_cast<char>(ch));
+    }
+    state.inside_quotes = false;
+    uint16_t value = 0;
+    if (text.size() == 1) value = static_cast<unsigned char>(text[0]);
+    if (text.size() >= 2) {
+        value = static_cast<uint16_t>(static_cast<unsigned char>(text[0]) * 256 +
+                                      static_cast<unsigned char>(text[1]));
+    }
+    state.current_token.value = value;
+}
+
+// "=" alone swaps bytes; "==", "=<" and "=>" are operators of their own.
+void scan_equals(AssemblyState& state) {
+    unsigned ch = next_char(state);
+    switch (ch) {
+        case '=': set_token(state, COMPARISON_KIND, '='); return;
+        case '<': set_token(state, BYTE_PREFIX_KIND, OP_LOW_BYTE); return;
+        case '>': set_token(state, BYTE_PREFIX_KIND, OP_HIGH_BYTE); return;
+        default:
+            unget_char(state, ch);
+            set_token(state, BYTE_PREFIX_KIND, OP_SWAP_BYTES);
+    }
+}
+
+void scan_angle(AssemblyState& state, unsigned first) {
+    unsigned ch = next_char(state);
+    if (ch == first) {
+        set_token(state, COMPARISON_KIND, first == '<' ? OP_SHIFT_LEFT : OP_SHIFT_RIGHT);
+    } else if (ch == '=') {
+        set_token(state, COMPARISON_KIND, first == '<' ? OP_LESS_EQUAL : OP_GREATER_EQUAL);
+    } else {
+        unget_char(state, ch);
+        set_token(state, COMPARISON_KIND, static_cast<uint16_t>(first));
+    }
+}
+
+// A "!" is only ever "!=": whatever follows it is taken as the "=", with an error
+// but without spoiling the expression.
+void scan_not_equal(AssemblyState& state) {
+    if (next_char(state) != '=') record_error(state, ERR_EXPRESSION_SYNTAX);
+    set_token(state, COMPARISON_KIND, OP_NOT_EQUAL);
+}
+
+void scan_character(AssemblyState& state, unsigned ch) {
+    switch (ch) {
+        case '\n': state.current_token.kind_word = TOKEN_END; return;
+        case ',': state.current_token.kind_word = TOKEN_COMMA; return;
+        case '$': scan_hex_or_location(state); return;
+        case '%': scan_prefixed_number(state, 2); return;
+        case '@': scan_prefixed_number(state, 8); return;
+        case '"':
+        case '\'': scan_string(state, ch); return;
+        case '=': scan_equals(state); return;
+        case '<':
+        case '>': scan_angle(state, ch); return;
+        case '!': scan_not_equal(state); return;
+        default: {
+            OperatorEntry op = operator_for(ch);
+            set_token(state, op.kind_word, op.code);
+        }
+    }
+}
+
+}  // namespace
+
+const Token& next_token(AssemblyState& state) {
+    if (state.token_pushed_back) {
+        state.token_pushed_back = false;
+        return state.current_token;
+    }
+    skip_blanks(state);
+    unsigned ch = next_char(state);
+    if (is_name_start(ch)) {
+        scan_name(state, ch);
+    } else if (is_digit(ch)) {
+        scan_number(state, ch);
+    } else {
+        scan_character(state, ch);
+    }
+    return state.current_token;
+}
+
+void unget_token(AssemblyState& state) { state.token_pushed_back = true; }
+
+void convert_number(AssemblyState& state, unsigned radix) {
+    uint16_t value = 0;
+    set_token(state, TOKEN_VALUE, 0);
+    for (char c : state.token_text) {
+        unsigned upper = to_upper(static_cast<unsigned char>(c));
+        uint16_t digit = static_cast<uint16_t>(is_digit(upper) ? upper - 48 : upper - 55);
+        value = static_cast<uint16_t>(value * radix + digit);
+        if (!is_hex_digit(upper) || digit >= radix) {
+            state.current_token.value = value;
+            expression_error(state, ERR_EXPRESSION_SYNTAX);
+            return;
+        }
+    }
+    state.current_token.value = value;
+}

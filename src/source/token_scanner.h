@@ -1,0 +1,27 @@
+// The token scanner: cuts an operand field into end of line, comma, operators,
+// quoted strings, values and register names. There is one token, current_token,
+// and one token of pushback.
+#pragma once
+
+#include <cstdint>
+
+struct AssemblyState;
+struct Token;
+
+// Operator codes that are not the operator's own character.
+inline constexpr uint16_t OP_GREATER_EQUAL = 1;
+inline constexpr uint16_t OP_HIGH_BYTE = 2;
+inline constexpr uint16_t OP_LESS_EQUAL = 3;
+inline constexpr uint16_t OP_LOW_BYTE = 4;
+inline constexpr uint16_t OP_NOT_EQUAL = 6;
+inline constexpr uint16_t OP_SHIFT_RIGHT = 9;
+inline constexpr uint16_t OP_SHIFT_LEFT = 10;
+inline constexpr uint16_t OP_SWAP_BYTES = 12;
+
+// The kind word of a character that begins no token: an operator of precedence 0
+// that is neither prefix nor infix, so every consumer rejects it.
+inline constexpr uint16_t KIND_STRAY_CHARACTER = 0x0002;
+
+const Token& next_token(AssemblyState& state);
+void unget_token(AssemblyState& state);
+void convert_number(AssemblyState& state, unsigned radix);

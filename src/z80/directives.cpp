@@ -1,0 +1,198 @@
+#include "z80/directives.h"
+
+#include "driver/assembly_state.h"
+#include "driver/errors.h"
+#include "driver/statement.h"
+#include "expr/evaluator.h"
+#include "output/object_writer.h"
+#include "source/line_reader.h"
+#include "source/token_scanner.h"
+
+namespace {
+
+enum Directive : uint16_t {
+    DIRECTIVE_BYTES = 1,
+    DIRECTIVE_STORAGE = 2,
+    DIRECTIVE_WORDS = 3,
+    DIRECTIVE_REVERSED_WORDS = 4,
+    DIRECTIVE_STRING = 5,
+    DIRECTIVE_STRING_HIGH_BIT = 6,
+    DIRECTIVE_STRING_ZERO = 7,
+    DIRECTIVE_END = 8,
+    DIRECTIVE_EQU = 9,
+    DIRECTIVE_ORG = 10,
+    DIRECTIVE_PAGE = 11,
+    DIRECTIVE_TITLE = 12,
+};
+
+void store_byte(AssemblyState& state, unsigned byte) {
+    if (state.code_length >= state.code_buffer.size()) {
+        state.code_buffer.resize(state.code_buffer.size() * 2);
+    }
+    state.code_buffer[state.code_length++] = static_cast<uint8_t>(byte);
+}
+
+// After a string, only a comma or the line end makes it a whole-string item.
+bool string_stands_alone(AssemblyState& state) {
+    skip_blanks(state);
+    unsigned ch = next_char(state);
+    unget_char(state, ch);
+    return ch == ',' || ch == '\n';
+}
+
+void store_item(AssemblyState& state, uint16_t directive, uint16_t value) {
+    switch (directive) {
+        case DIRECTIVE_BYTES: store_byte(state, value & 0xFF); break;
+        case DIRECTIVE_WORDS:
+            store_byte(state, value & 0xFF);
+            store_byte(state, value >> 8);
+            break;
+        default:
+            store_byte(state, value >> 8);
+            store_byte(state, value & 0xFF);
+            break;
+    }
+}
+
+void define_data(AssemblyState& state, uint16_t directive) {
+    define_label(state);
+    do {
+        const Token& token = next_token(state);
+        if (token_kind(token) == TOKEN_COMMA) {
+            store_item(state, directive, 0);
+            continue;
+        }
+        if (directive == DIRECTIVE_BYTES && token_kind(token) == TOKEN_STRING &&
+            string_stands_alone(state)) {
+            for (char ch : state.token_text) store_byte(state, static_cast<unsigned char>(ch));
+            next_token(state);
+            continue;
+        }
+        unget_token(state);
+        store_item(state, directive, evaluate_expression(state));
+    } while (token_kind(state.current_token) == TOKEN_COMMA);
+}
+
+void reserve_storage(AssemblyState& state) {
+    define_label(state);
+    uint16_t size = evaluate_expression(state);
+    if (state.forward_reference) {
+        record_error(state, ERR_PHASE);
+        return;
+    }
+    state.location_counter = static_cast<uint16_t>(state.location_counter + size);
+    if (state.pass_number == 2) object_address(state, state.location_counter);
+}
+
+void define_delimited_string(AssemblyState& state, uint16_t directive) {
+    define_label(state);
+    skip_blanks(state);
+    unsigned delimiter = next_char(state);
+    if (delimiter <= 0x20 || delimiter > 0x7E) {
+        record_error(state, ERR_ARGUMENT_FORMAT);
+        return;
+    }
+    size_t first = state.code_length;
+    for (;;) {
+        unsigned ch = next_char(state);
+        if (ch == delimiter) break;
+        if (ch == '\n') {
+            record_error(state, ERR_ARGUMENT_FORMAT);
+            break;
+        }
+        store_byte(state, ch);
+    }
+    if (directive == DIRECTIVE_STRING_HIGH_BIT && state.code_length > first) {
+        state.code_buffer[state.code_length - 1] |= 0x80;
+    }
+    if (directive == DIRECTIVE_STRING_ZERO) store_byte(state, 0);
+}
+
+void end_source_here(AssemblyState& state) {
+    define_label(state);
+    state.end_of_pass = true;
+    if (state.pass_number != 2) return;
+    if (token_kind(next_token(state)) == TOKEN_END) return;
+    unget_token(state);
+    uint16_t start = evaluate_expression(state);
+    state.listing_address = start;
+    object_address(state, start);
+}
+
+void assign_symbol(AssemblyState& state) {
+    if (state.label_text.empty()) {
+        record_error(state, ERR_LABEL_USE);
+        return;
+    }
+    if (state.pass_number == 1) {
+        SymbolEntry* entry = find_or_add_symbol(state, state.label_text);
+        if (entry == nullptr || entry->flags != 0) return;
+        entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
+        uint16_t value = evaluate_expression(state);
+        state.listing_address = value;
+        if (!state.forward_reference) entry->value = value;
+        return;
+    }
+    SymbolEntry* entry = find_symbol(state, state.label_text);
+    if (entry == nullptr) {
+        record_error(state, ERR_PHASE);
+        return;
+    }
+    entry->flags = SYMBOL_DEFINED;
+    uint16_t value = evaluate_expression(state);
+    state.listing_address = value;
+    if (state.forward_reference) record_error(state, ERR_PHASE);
+    if (entry->value != value) record_error(state, ERR_DUPLICATE_SYMBOL);
+}
+
+void set_origin(AssemblyState& state) {
+    uint16_t origin = evaluate_expression(state);
+    if (state.forward_reference) {
+        record_error(state, ERR_PHASE);
+    } else {
+        state.listing_address = origin;
+        state.location_counter = origin;
+        if (state.pass_number == 2) object_address(state, origin);
+    }
+    define_label(state);
+}
+
+void start_page(AssemblyState& state) {
+    state.line_listable = false;
+    define_label(state);
+    state.new_page_pending = true;
+}
+
+void set_title(AssemblyState& state) {
+    state.line_listable = false;
+    define_label(state);
+    const Token& token = next_token(state);
+    if (token_kind(token) == TOKEN_END) {
+        state.title_text.clear();
+    } else if (token_kind(token) == TOKEN_STRING) {
+        state.title_text = state.token_text;
+    } else {
+        record_error(state, ERR_EXPRESSION_SYNTAX);
+    }
+}
+
+}  // namespace
+
+void process_directive(AssemblyState& state) {
+    uint16_t directive = state.current_opcode->opcode_word;
+    switch (directive) {
+        case DIRECTIVE_BYTES:
+        case DIRECTIVE_WORDS:
+        case DIRECTIVE_REVERSED_WORDS: define_data(state, directive); break;
+        case DIRECTIVE_STORAGE: reserve_storage(state); break;
+        case DIRECTIVE_STRING:
+        case DIRECTIVE_STRING_HIGH_BIT:
+        case DIRECTIVE_STRING_ZERO: define_delimited_string(state, directive); break;
+        case DIRECTIVE_END: end_source_here(state); break;
+        case DIRECTIVE_EQU: assign_symbol(state); break;
+        case DIRECTIVE_ORG: set_origin(state); break;
+        case DIRECTIVE_PAGE: start_page(state); break;
+        case DIRECTIVE_TITLE: set_title(state); break;
+        default: break;
+    }
+}

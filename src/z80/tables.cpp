@@ -1,0 +1,69 @@
+#include "z80/tables.h"
+
+namespace {
+
+constexpr uint16_t DIRECTIVE = CLASS_DIRECTIVE;
+
+}  // namespace
+
+constexpr OpcodeEntry opcode_table[OPCODE_TABLE_SIZE] = {
+    {CLASS_ADC_SBC, 0x88, "ADC"},    {CLASS_ADD, 0x80, "ADD"},      {CLASS_LOGIC, 0xA0, "AND"},
+    {CLASS_BIT, 0xCB40, "BIT"},      {CLASS_CALL, 0xC4, "CALL"},    {CLASS_IMPLIED, 0x3F, "CCF"},
+    {CLASS_LOGIC, 0xB8, "CP"},       {CLASS_IMPLIED, 0xEDA9, "CPD"}, {CLASS_IMPLIED, 0xEDB9, "CPDR"},
+    {CLASS_IMPLIED, 0xEDA1, "CPI"},  {CLASS_IMPLIED, 0xEDB1, "CPIR"}, {CLASS_IMPLIED, 0x2F, "CPL"},
+    {CLASS_IMPLIED, 0x27, "DAA"},    {DIRECTIVE, 1, "DB"},          {CLASS_INC_DEC, 0x05, "DEC"},
+    {CLASS_IMPLIED, 0xF3, "DI"},     {CLASS_DJNZ, 0x10, "DJNZ"},    {DIRECTIVE, 4, "DRW"},
+    {DIRECTIVE, 2, "DS"},            {DIRECTIVE, 3, "DW"},          {CLASS_IMPLIED, 0xFB, "EI"},
+    {DIRECTIVE, 8, "END"},           {DIRECTIVE, 9, "EQU"},         {CLASS_EX, 0xE3, "EX"},
+    {CLASS_IMPLIED, 0xD9, "EXX"},    {DIRECTIVE, 1, "FCB"},         {DIRECTIVE, 5, "FCC"},
+    {DIRECTIVE, 6, "FCCH"},          {DIRECTIVE, 7, "FCCZ"},        {DIRECTIVE, 3, "FDB"},
+    {CLASS_IMPLIED, 0x76, "HALT"},   {CLASS_IM, 0xED46, "IM"},      {CLASS_IN, 0xDB00, "IN"},
+    {CLASS_INC_DEC, 0x04, "INC"},    {CLASS_IMPLIED, 0xEDAA, "IND"}, {CLASS_IMPLIED, 0xEDBA, "INDR"},
+    {CLASS_IMPLIED, 0xEDA2, "INI"},  {CLASS_IMPLIED, 0xEDB2, "INIR"}, {CLASS_JP, 0xC2, "JP"},
+    {CLASS_JR, 0x20, "JR"},          {CLASS_LD, 0x40, "LD"},        {CLASS_IMPLIED, 0xEDA8, "LDD"},
+    {CLASS_IMPLIED, 0xEDB8, "LDDR"}, {CLASS_IMPLIED, 0xEDA0, "LDI"}, {CLASS_IMPLIED, 0xEDB0, "LDIR"},
+    {CLASS_IMPLIED, 0xED44, "NEG"},  {CLASS_IMPLIED, 0x00, "NOP"},  {CLASS_LOGIC, 0xB0, "OR"},
+    {DIRECTIVE, 10, "ORG"},          {CLASS_IMPLIED, 0xEDBB, "OTDR"}, {CLASS_IMPLIED, 0xEDB3, "OTIR"},
+    {CLASS_OUT, 0xD300, "OUT"},      {CLASS_IMPLIED, 0xEDAB, "OUTD"}, {CLASS_IMPLIED, 0xEDA3, "OUTI"},
+    {DIRECTIVE, 11, "PAGE"},         {CLASS_PUSH_POP, 0xC1, "POP"}, {CLASS_PUSH_POP, 0xC5, "PUSH"},
+    {DIRECTIVE, 4, "RDB"},           {CLASS_BIT, 0xCB80, "RES"},    {CLASS_RET, 0xC0, "RET"},
+    {CLASS_IMPLIED, 0xED4D, "RETI"}, {CLASS_IMPLIED, 0xED45, "RETN"}, {CLASS_SHIFT, 0xCB10, "RL"},
+    {CLASS_IMPLIED, 0x17, "RLA"},    {CLASS_SHIFT, 0xCB00, "RLC"},  {CLASS_IMPLIED, 0x07, "RLCA"},
+    {CLASS_IMPLIED, 0xED6F, "RLD"},  {DIRECTIVE, 2, "RMB"},         {CLASS_SHIFT, 0xCB18, "RR"},
+    {CLASS_IMPLIED, 0x1F, "RRA"},    {CLASS_SHIFT, 0xCB08, "RRC"},  {CLASS_IMPLIED, 0x0F, "RRCA"},
+    {CLASS_IMPLIED, 0xED67, "RRD"},  {CLASS_RST, 0xC7, "RST"},      {CLASS_ADC_SBC, 0x98, "SBC"},
+    {CLASS_IMPLIED, 0x37, "SCF"},    {CLASS_BIT, 0xCBC0, "SET"},    {CLASS_SHIFT, 0xCB20, "SLA"},
+    {CLASS_SHIFT, 0xCB28, "SRA"},    {CLASS_SHIFT, 0xCB38, "SRL"},  {DIRECTIVE, 5, "STR"},
+    {DIRECTIVE, 6, "STRH"},          {DIRECTIVE, 7, "STRZ"},        {CLASS_LOGIC, 0x90, "SUB"},
+    {DIRECTIVE, 12, "TITLE"},        {CLASS_LOGIC, 0xA8, "XOR"},
+};
+
+constexpr RegisterEntry register_table[REGISTER_TABLE_SIZE] = {
+    {5, REG_A, "A"},     {5, REG_AF, "AF"},   {5, REG_B, "B"},     {5, REG_BC, "BC"},
+    {5, REG_C, "C"},     {5, REG_D, "D"},     {5, REG_DE, "DE"},   {5, REG_E, "E"},
+    {5, REG_H, "H"},     {5, REG_HL, "HL"},   {5, REG_I, "I"},     {5, REG_IX, "IX"},
+    {5, REG_IY, "IY"},   {5, REG_L, "L"},     {5, COND_M, "M"},    {5, COND_NC, "NC"},
+    {5, COND_NZ, "NZ"},  {5, COND_P, "P"},    {5, COND_PE, "PE"},  {5, COND_PO, "PO"},
+    {5, REG_R, "R"},     {5, REG_SP, "SP"},   {5, COND_Z, "Z"},
+};
+
+constexpr uint16_t im_mode_table[3] = {0x00, 0x10, 0x18};
+
+int16_t compare_name(const char* row_name, std::string_view key) {
+    for (size_t i = 0;; ++i) {
+        // Bytes compare as signed values; the key's end reads as a NUL.
+        int16_t a = static_cast<signed char>(row_name[i]);
+        int16_t b = i < key.size() ? static_cast<signed char>(key[i]) : 0;
+        if (a != b) return static_cast<int16_t>(a - b);
+        if (b == 0) return 0;
+        // Row names end within their six bytes, so a never runs past the row.
+    }
+}
+
+const OpcodeEntry* lookup_opcode(std::string_view name) {
+    return search_table(opcode_table, opcode_table + OPCODE_TABLE_SIZE, name);
+}
+
+const RegisterEntry* lookup_register(std::string_view name) {
+    return search_table(register_table, register_table + REGISTER_TABLE_SIZE, name);
+}
