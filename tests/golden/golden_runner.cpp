@@ -1,0 +1,162 @@
+// Runs one end-to-end case through the real ravlin binary and compares what it
+// wrote with the case's expectations.
+//
+// A case is a directory holding:
+//   cmd                  the arguments, separated by blanks (may be empty)
+//   any other files      the inputs, copied into a fresh working directory
+//   expected/status      the exit status
+//   expected/stdout      standard output (absent: must be empty)
+//   expected/stderr      standard error (absent: must be empty)
+//   expected/files/...   every file the run must create or change, with its content
+// Files that the run creates but the case does not expect, and inputs that it
+// changes, fail the case.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::vector<std::string> split_blanks(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+std::set<std::string> files_below(const fs::path& root) {
+    std::set<std::string> names;
+    if (!fs::exists(root)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), root).string());
+    }
+    return names;
+}
+
+// Shows where two texts part, with a little context, printable.
+void describe_difference(const std::string& what, const std::string& expected,
+                         const std::string& actual) {
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    size_t line = 1 + static_cast<size_t>(std::count(expected.begin(), expected.begin() + static_cast<long>(at), '\n'));
+    auto excerpt = [&](const std::string& text) {
+        size_t start = at > 40 ? at - 40 : 0;
+        std::string shown;
+        for (size_t i = start; i < text.size() && i < at + 40; ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                shown += "\\n";
+            } else if (c < 32 || c > 126) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                shown += hex;
+            } else {
+                shown += static_cast<char>(c);
+            }
+        }
+        return shown;
+    };
+    std::cerr << what << " differs at byte " << at << " (line " << line << ")\n"
+              << "  expected: " << excerpt(expected) << "\n"
+              << "  actual:   " << excerpt(actual) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: golden_runner RAVLIN CASE_DIR\n";
+        return 2;
+    }
+    const fs::path ravlin = fs::absolute(argv[1]);
+    const fs::path case_dir = fs::absolute(argv[2]);
+    const fs::path expected_dir = case_dir / "expected";
+
+    char pattern[] = "/tmp/ravlin-golden-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const fs::path work = pattern;
+
+    std::set<std::string> inputs;
+    for (const auto& entry : fs::directory_iterator(case_dir)) {
+        std::string name = entry.path().filename().string();
+        if (name == "cmd" || name == "expected") continue;
+        fs::copy(entry.path(), work / name, fs::copy_options::recursive);
+    }
+    inputs = files_below(work);
+
+    std::string command = "cd " + shell_quote(work.string()) + " && " + shell_quote(ravlin.string());
+    for (const std::string& arg : split_blanks(read_file(case_dir / "cmd"))) {
+        command += ' ';
+        command += shell_quote(arg);
+    }
+    command += " > .stdout 2> .stderr";
+    int raw = std::system(command.c_str());
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+
+    bool ok = true;
+    auto check = [&](const std::string& what, const std::string& expected, const std::string& actual) {
+        if (expected == actual) return;
+        ok = false;
+        describe_difference(what, expected, actual);
+    };
+    check("exit status", split_blanks(read_file(expected_dir / "status")).at(0) + "\n",
+          std::to_string(status) + "\n");
+    check("standard output", read_file(expected_dir / "stdout"), read_file(work / ".stdout"));
+    check("standard error", read_file(expected_dir / "stderr"), read_file(work / ".stderr"));
+
+    const fs::path expected_files = expected_dir / "files";
+    std::set<std::string> wanted = files_below(expected_files);
+    for (const std::string& name : wanted) {
+        if (!fs::exists(work / name)) {
+            ok = false;
+            std::cerr << "missing output file: " << name << "\n";
+            continue;
+        }
+        check("file " + name, read_file(expected_files / name), read_file(work / name));
+    }
+    for (const std::string& name : files_below(work)) {
+        if (name == ".stdout" || name == ".stderr" || wanted.count(name) != 0) continue;
+        if (inputs.count(name) == 0) {
+            ok = false;
+            std::cerr << "unexpected output file: " << name << "\n";
+        } else if (read_file(work / name) != read_file(case_dir / name)) {
+            ok = false;
+            std::cerr << "input file changed: " << name << "\n";
+        }
+    }
+    fs::remove_all(work);
+    return ok ? 0 : 1;
+}

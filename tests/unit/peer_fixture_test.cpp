@@ -1,0 +1,116 @@
+// Every documented instruction form, assembled by ravlin, against the bytes that
+// peer assemblers produced for the same source (tests/peer/instructions.expected).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExpectedLine {
+    int line = 0;
+    unsigned address = 0;
+    std::vector<unsigned> bytes;
+    std::string source;
+};
+
+std::vector<unsigned> parse_hex_bytes(const std::string& text) {
+    std::vector<unsigned> bytes;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte) bytes.push_back(static_cast<unsigned>(std::stoul(byte, nullptr, 16)));
+    return bytes;
+}
+
+std::vector<ExpectedLine> read_fixture(const fs::path& path) {
+    std::vector<ExpectedLine> lines;
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#') continue;
+        std::istringstream fields(text);
+        std::string line, address, bytes, source;
+        std::getline(fields, line, '\t');
+        std::getline(fields, address, '\t');
+        std::getline(fields, bytes, '\t');
+        std::getline(fields, source);
+        lines.push_back({std::stoi(line), static_cast<unsigned>(std::stoul(address, nullptr, 16)),
+                         parse_hex_bytes(bytes), source});
+    }
+    return lines;
+}
+
+// Loads S1 records into a 64K image; marks which addresses were written.
+void load_s_records(const fs::path& path, std::vector<int>& image) {
+    std::ifstream in(path);
+    std::string record;
+    while (std::getline(in, record)) {
+        if (record.rfind("S1", 0) != 0) continue;
+        unsigned count = static_cast<unsigned>(std::stoul(record.substr(2, 2), nullptr, 16));
+        unsigned address = static_cast<unsigned>(std::stoul(record.substr(4, 4), nullptr, 16));
+        for (unsigned i = 0; i + 3 < count; ++i) {
+            image[(address + i) & 0xFFFF] =
+                static_cast<int>(std::stoul(record.substr(8 + 2 * i, 2), nullptr, 16));
+        }
+    }
+}
+
+class PeerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::temp_directory_path() / ("ravlin-peer-" + std::to_string(::getpid()));
+        fs::create_directories(work);
+        fs::copy_file(fs::path(TEST_DATA_DIR) / "peer" / "instructions.asm", work / "instructions.asm",
+                      fs::copy_options::overwrite_existing);
+        std::string command = "cd '" + work.string() + "' && '" + RAVLIN_BINARY +
+                              "' instructions.asm -f -q > /dev/null 2>&1";
+        int raw = std::system(command.c_str());
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    fs::path work;
+    int status = -1;
+};
+
+TEST_F(PeerFixture, EveryFormAssemblesToThePeersBytes) {
+    ASSERT_EQ(status, 0) << "the instruction source must assemble without errors";
+    std::vector<ExpectedLine> expected = read_fixture(fs::path(TEST_DATA_DIR) / "peer" / "instructions.expected");
+    ASSERT_GT(expected.size(), 1000u);
+
+    // Listing: the address and bytes shown for each line number.
+    std::map<int, std::pair<unsigned, std::vector<unsigned>>> listed;
+    std::ifstream listing(work / "instructions.LST");
+    std::string row;
+    while (std::getline(listing, row)) {
+        if (row.size() < 32 || row[4] != ' ' || row.compare(0, 8, "TALVERIN") == 0) continue;
+        int line = std::atoi(row.substr(25, 5).c_str());
+        listed[line] = {static_cast<unsigned>(std::stoul(row.substr(0, 4), nullptr, 16)),
+                        parse_hex_bytes(row.substr(5, 18))};
+    }
+
+    std::vector<int> image(65536, -1);
+    load_s_records(work / "instructions.HEX", image);
+
+    for (const ExpectedLine& want : expected) {
+        SCOPED_TRACE("line " + std::to_string(want.line) + ": " + want.source);
+        auto found = listed.find(want.line);
+        ASSERT_NE(found, listed.end());
+        EXPECT_EQ(found->second.first, want.address);
+        EXPECT_EQ(found->second.second, want.bytes);
+        for (size_t i = 0; i < want.bytes.size(); ++i) {
+            EXPECT_EQ(image[(want.address + i) & 0xFFFF], static_cast<int>(want.bytes[i]))
+                << "object byte " << i;
+        }
+    }
+}
+
+}  // namespace
