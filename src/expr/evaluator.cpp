@@ -27,7 +27,7 @@ uint16_t refuse(AssemblyState& state, uint16_t v) {
 
 uint16_t apply_infix(AssemblyState& state, uint16_t op, uint16_t v, uint16_t r) {
     switch (op) {
-        case '*': return static_cast<uint16_t>(v * r);
+        case '*': return static_cast<uint16_t>(static_cast<unsigned>(v) * r);  // not int: no overflow
         case '/': return r == 0 ? refuse(state, v) : static_cast<uint16_t>(v / r);
         case '\\': return r == 0 ? refuse(state, v) : static_cast<uint16_t>(v % r);
         case '+': return static_cast<uint16_t>(v + r);
