@@ -1,0 +1,4 @@
+loop:	NOP
+LOOP:	NOP
+	JP loop
+	JP LOOP

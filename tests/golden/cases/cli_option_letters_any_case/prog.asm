@@ -1,0 +1,3 @@
+	TITLE 'CASES'
+START	LD A,1
+	RET

@@ -1,0 +1,4 @@
+	NOP
+	LD A,1	; one
+	RET	; lone CR
+	FOO

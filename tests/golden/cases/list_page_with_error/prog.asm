@@ -1,0 +1,3 @@
+	NOP
+	PAGE 3
+	NOP

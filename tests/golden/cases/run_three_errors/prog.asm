@@ -1,0 +1,5 @@
+	NOP
+	FOO
+	LD A,UNDEF
+1X	FOO
+	NOP

@@ -1,0 +1,3 @@
+	JP NEXT
+NEXT:	LD A,1
+	RET
