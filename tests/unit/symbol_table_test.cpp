@@ -1,0 +1,326 @@
+// The symbol table: byte-order names, case folding, the flags by which the two
+// passes agree, and the overflow that ends a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/assembly_state.h"
+#include "driver/statement.h"
+#include "output/listing.h"
+#include "source/line_reader.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+// What one statement left behind in a pass.
+struct LineResult {
+    uint16_t address = 0;  // location counter before the statement
+    std::vector<uint8_t> bytes;
+    uint8_t error = 0;
+    bool forward_reference = false;
+};
+
+// Runs passes over a source held in memory the way the driver does: per-pass and
+// per-line resets, the location counter advanced by each statement's length.
+struct TwoPassRun {
+    std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    std::vector<LineResult> lines[3];
+
+    void run_pass(int pass, std::string_view text) {
+        state.source_data = std::string(text);
+        state.pass_number = static_cast<int16_t>(pass);
+        rewind_source(state);
+        state.end_of_pass = false;
+        state.line_number = 0;
+        state.location_counter = 0;
+        state.error_count = 0;
+        state.title_text.clear();
+        while (!state.end_of_pass) {
+            state.line_listable = true;
+            state.line_error = 0;
+            LineResult line;
+            line.address = state.location_counter;
+            if (process_statement(state) != 0) break;
+            if (state.fatal) return;
+            line.bytes.assign(state.code_buffer.begin(),
+                              state.code_buffer.begin() + static_cast<long>(state.code_length));
+            line.error = state.line_error;
+            line.forward_reference = state.forward_reference;
+            lines[pass].push_back(line);
+            state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
+        }
+    }
+    void run(std::string_view text) {
+        run_pass(1, text);
+        run_pass(2, text);
+    }
+    const SymbolEntry* symbol(std::string_view name) { return find_symbol(state, name); }
+    // The entry of a name that must be defined; a failure and a dummy when it is not.
+    const SymbolEntry& entry(std::string_view name) {
+        static const SymbolEntry missing{0xDEAD, 0xDEAD, "<missing>"};
+        const SymbolEntry* found = find_symbol(state, name);
+        if (found == nullptr) ADD_FAILURE() << name << " is not defined";
+        return found != nullptr ? *found : missing;
+    }
+};
+
+// The names in the order the symbol listing writes them.
+std::vector<std::string> listed_names(AssemblyState& state) {
+    state.listing_file.buffer.clear();
+    state.symbol_column = 0;
+    walk_symbols(state);
+    std::istringstream in(state.listing_file.buffer);
+    std::vector<std::string> names;
+    std::string word;
+    while (in >> word) {
+        if (word[0] != '-') names.push_back(word);
+    }
+    return names;
+}
+
+TEST(SymbolTable, ANewEntryHasFlagsZeroValueZeroAndItsName) {
+    AssemblyState state;
+    EXPECT_EQ(find_symbol(state, "LOOP"), nullptr);
+    SymbolEntry* entry = find_or_add_symbol(state, "LOOP");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->flags, 0u);
+    EXPECT_EQ(entry->value, 0u);
+    EXPECT_EQ(entry->name, "LOOP");
+    EXPECT_EQ(find_symbol(state, "LOOP"), entry);
+    EXPECT_EQ(find_or_add_symbol(state, "LOOP"), entry) << "a second lookup adds nothing";
+    EXPECT_EQ(find_symbol(state, "LOO"), nullptr);
+    EXPECT_EQ(find_symbol(state, "LOOPS"), nullptr);
+    EXPECT_FALSE(state.fatal);
+}
+
+TEST(SymbolTable, EntriesStayPutWhileTheTableGrows) {
+    AssemblyState state;
+    SymbolEntry* first = find_or_add_symbol(state, "M0500");
+    first->value = 0x1234;
+    for (int i = 0; i < 1000; ++i) find_or_add_symbol(state, "M" + std::to_string(i));
+    EXPECT_EQ(find_symbol(state, "M0500"), first);
+    EXPECT_EQ(first->value, 0x1234u);
+    EXPECT_EQ(first->name, "M0500");
+}
+
+TEST(SymbolTable, NamesAreOrderedByByteValue) {
+    // Names in byte order: '.' first, a prefix before its extensions, the digits,
+    // ':' and '?', the letters, '_', then lower case.
+    const std::vector<std::string> expected = {".X", "A",  "A.B", "A0", "A:", "A?", "AA", "AB",
+                                               "ABC", "AZ", "A_", "B",  "_",  "a",  "ab"};
+    std::vector<std::string> shuffled = expected;
+    std::mt19937 random(12345);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        AssemblyState state;
+        state.case_sensitive = 255;
+        for (const std::string& name : shuffled) find_or_add_symbol(state, name);
+        EXPECT_EQ(listed_names(state), expected);
+    }
+}
+
+TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
+    AssemblyState state;
+    state.case_sensitive = 255;
+    for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"}) find_or_add_symbol(state, name);
+    std::vector<std::string> order;
+    for (const auto& [name, entry] : state.symbols.entries) order.push_back(std::string(entry.name));
+    const std::vector<std::string> expected = {"A", "AB", "A\xFF", "z", "\x80", "\xC0"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
+    AssemblyState folded;
+    SymbolEntry* entry = find_or_add_symbol(folded, "loop");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, "LOOP");
+    EXPECT_EQ(find_symbol(folded, "LOOP"), entry);
+
+    AssemblyState exact;
+    exact.case_sensitive = 255;
+    SymbolEntry* lower = find_or_add_symbol(exact, "loop");
+    SymbolEntry* upper = find_or_add_symbol(exact, "LOOP");
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(lower->name, "loop");
+    EXPECT_EQ(upper->name, "LOOP");
+}
+
+TEST(SymbolTable, LoopAndLOOPAreOneSymbolWithoutMinusC) {
+    TwoPassRun run;
+    run.run("loop NOP\nLOOP NOP\n JP Loop\n");
+    ASSERT_EQ(run.lines[2].size(), 3u);
+    ASSERT_NE(run.symbol("LOOP"), nullptr);
+    EXPECT_EQ(run.symbol("loop"), nullptr);
+    EXPECT_EQ(run.state.symbols.entries.size(), 1u);
+    EXPECT_EQ(run.entry("LOOP").value, 0u);
+    // The second definition is the same name at another address.
+    EXPECT_EQ(run.lines[2][1].error, ERR_DUPLICATE_SYMBOL);
+    EXPECT_EQ(run.lines[2][2].error, 0);
+    EXPECT_EQ(run.lines[2][2].bytes, (std::vector<uint8_t>{0xC3, 0x00, 0x00}));
+}
+
+TEST(SymbolTable, LoopAndLOOPAreTwoSymbolsWithMinusC) {
+    TwoPassRun run;
+    run.state.case_sensitive = 255;
+    run.run("loop NOP\nLOOP NOP\n JP LOOP\n JP Loop\n");
+    ASSERT_EQ(run.lines[2].size(), 4u);
+    ASSERT_NE(run.symbol("loop"), nullptr);
+    ASSERT_NE(run.symbol("LOOP"), nullptr);
+    EXPECT_EQ(run.entry("loop").value, 0u);
+    EXPECT_EQ(run.entry("LOOP").value, 1u);
+    EXPECT_EQ(run.lines[2][1].error, 0);
+    EXPECT_EQ(run.lines[2][2].bytes, (std::vector<uint8_t>{0xC3, 0x01, 0x00}));
+    EXPECT_EQ(run.lines[2][3].error, ERR_UNDEFINED_SYMBOL) << "Loop is a third name under -c";
+}
+
+TEST(SymbolTable, PassOneDefinesWithBothFlagsAndTheFirstValueStands) {
+    TwoPassRun run;
+    run.run_pass(1, " NOP\nL1 NOP\n NOP\nL1 NOP\nE1 EQU 7\nE1 EQU 8\n");
+    EXPECT_EQ(run.lines[1][3].error, 0) << "pass 1 reports no duplicate";
+    const SymbolEntry* l1 = run.symbol("L1");
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(l1->flags, SYMBOL_PASS1 | SYMBOL_DEFINED);
+    EXPECT_EQ(l1->flags, 0x8004u);
+    EXPECT_EQ(l1->value, 1u);
+    const SymbolEntry* e1 = run.symbol("E1");
+    ASSERT_NE(e1, nullptr);
+    EXPECT_EQ(e1->flags, 0x8004u);
+    EXPECT_EQ(e1->value, 7u);
+}
+
+TEST(SymbolTable, PassTwoMarksReferencesAheadOfTheDefinitionOnly) {
+    TwoPassRun run;
+    run.run(" JP LATER\nLATER NOP\n JP LATER\n DW LATER\n");
+    ASSERT_EQ(run.lines[2].size(), 4u);
+    EXPECT_TRUE(run.lines[2][0].forward_reference);
+    EXPECT_FALSE(run.lines[2][1].forward_reference);
+    EXPECT_FALSE(run.lines[2][2].forward_reference);
+    EXPECT_FALSE(run.lines[2][3].forward_reference);
+    for (const LineResult& line : run.lines[2]) EXPECT_EQ(line.error, 0);
+    EXPECT_EQ(run.lines[2][0].bytes, (std::vector<uint8_t>{0xC3, 0x03, 0x00}));
+    const SymbolEntry* later = run.symbol("LATER");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->flags, SYMBOL_DEFINED) << "pass 2 clears SYMBOL_PASS1 at the definition";
+    EXPECT_EQ(later->value, 3u);
+    // In pass 1 the same reference is simply undefined (and that error is dropped).
+    EXPECT_EQ(run.lines[1][0].error, ERR_UNDEFINED_SYMBOL);
+}
+
+TEST(SymbolTable, PassTwoFlagsAreClearedOnlyWhenTheDefinitionIsMet) {
+    TwoPassRun run;
+    run.run_pass(1, "A1 NOP\nB1 NOP\n");
+    run.run_pass(2, "A1 NOP\n");  // a pass 2 that stops before B1's line
+    EXPECT_EQ(run.entry("A1").flags, SYMBOL_DEFINED);
+    EXPECT_EQ(run.entry("B1").flags, SYMBOL_PASS1 | SYMBOL_DEFINED);
+}
+
+TEST(SymbolTable, PassTwoNeverChangesAValue) {
+    TwoPassRun run;
+    run.run("TWICE NOP\n NOP\nTWICE NOP\nSAME\nSAME NOP\n");
+    ASSERT_EQ(run.lines[2].size(), 5u);
+    EXPECT_EQ(run.lines[2][2].error, ERR_DUPLICATE_SYMBOL);
+    EXPECT_EQ(run.entry("TWICE").value, 0u);
+    EXPECT_EQ(run.entry("TWICE").flags, SYMBOL_DEFINED);
+    EXPECT_EQ(run.lines[2][4].error, 0) << "a second definition at the same address is no error";
+    EXPECT_EQ(run.entry("SAME").value, 3u);
+}
+
+TEST(SymbolTable, ALabelMissingInPassTwoIsAPhaseError) {
+    TwoPassRun run;
+    run.run_pass(1, " NOP\n");
+    run.run_pass(2, "NEW NOP\n");
+    ASSERT_EQ(run.lines[2].size(), 1u);
+    EXPECT_EQ(run.lines[2][0].error, ERR_PHASE);
+    EXPECT_EQ(run.symbol("NEW"), nullptr) << "pass 2 creates no entries";
+}
+
+TEST(SymbolTable, ALabelThatMovedBetweenThePassesIsADuplicate) {
+    TwoPassRun run;
+    run.run_pass(1, "LAB NOP\n");
+    run.run_pass(2, " NOP\nLAB NOP\n");
+    ASSERT_EQ(run.lines[2].size(), 2u);
+    EXPECT_EQ(run.lines[2][1].error, ERR_DUPLICATE_SYMBOL);
+    ASSERT_NE(run.symbol("LAB"), nullptr);
+    EXPECT_EQ(run.entry("LAB").value, 0u);
+}
+
+TEST(SymbolTable, CapacityLimitIsSymbolTableOverflow) {
+    AssemblyState state;
+    state.symbols.capacity = 2;
+    ASSERT_NE(find_or_add_symbol(state, "A1"), nullptr);
+    ASSERT_NE(find_or_add_symbol(state, "B1"), nullptr);
+    EXPECT_FALSE(state.fatal);
+    EXPECT_NE(find_or_add_symbol(state, "A1"), nullptr) << "an existing name is found at capacity";
+    EXPECT_FALSE(state.fatal);
+    EXPECT_EQ(state.error_file.buffer, "");
+
+    EXPECT_EQ(find_or_add_symbol(state, "C1"), nullptr);
+    EXPECT_TRUE(state.fatal);
+    EXPECT_EQ(state.error_file.buffer, "Symbol table overflow") << "no line end after it";
+    EXPECT_EQ(find_symbol(state, "C1"), nullptr);
+    EXPECT_EQ(state.symbols.entries.size(), 2u);
+}
+
+TEST(SymbolTable, OverflowFromALabelEndsThePass) {
+    TwoPassRun run;
+    run.state.symbols.capacity = 1;
+    run.run_pass(1, "A1 NOP\nB1 NOP\nC1 NOP\n");
+    EXPECT_TRUE(run.state.fatal);
+    EXPECT_EQ(run.state.error_file.buffer, "Symbol table overflow");
+    EXPECT_EQ(run.lines[1].size(), 1u) << "the pass stops at the statement that overflowed";
+}
+
+TEST(SymbolTable, OverflowFromAnEquEndsThePass) {
+    TwoPassRun run;
+    run.state.symbols.capacity = 1;
+    run.run_pass(1, "A1 EQU 1\nB1 EQU 2\n");
+    EXPECT_TRUE(run.state.fatal);
+    EXPECT_EQ(run.state.error_file.buffer, "Symbol table overflow");
+    EXPECT_EQ(run.symbol("B1"), nullptr);
+}
+
+TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
+    AssemblyState state;
+    constexpr int kCount = 50000;
+    auto name_of = [](int i) {
+        std::string digits = std::to_string(i);
+        return "S" + std::string(5 - digits.size(), '0') + digits;
+    };
+    for (int i = 0; i < kCount; ++i) {
+        SymbolEntry* entry = find_or_add_symbol(state, name_of(i));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->flags, 0u) << name_of(i) << " is new";
+        entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
+        entry->value = static_cast<uint16_t>(i * 7);
+    }
+    EXPECT_EQ(state.symbols.entries.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const SymbolEntry* entry = find_symbol(state, name_of(i));
+        ASSERT_NE(entry, nullptr) << name_of(i);
+        ASSERT_EQ(entry->value, static_cast<uint16_t>(i * 7)) << name_of(i);
+        ASSERT_EQ(entry->name, name_of(i));
+    }
+    for (const char* absent : {"S50000", "S0000", "S000000", "S", "T00000", "R99999", "s00001"}) {
+        EXPECT_EQ(find_symbol(state, absent), nullptr) << absent;
+    }
+    // The listing order is still ascending.
+    std::string previous;
+    int seen = 0;
+    for (const auto& [name, entry] : state.symbols.entries) {
+        EXPECT_LT(previous, std::string(entry.name));
+        previous = std::string(entry.name);
+        ++seen;
+    }
+    EXPECT_EQ(seen, kCount);
+}
+
+}  // namespace
