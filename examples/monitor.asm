@@ -346,7 +346,8 @@ HLP1:   LD      A,(HL)
 
 * RST 28H: save every register below SAVPC and show them.  The
 * saved PC is the address of the RST instruction itself.
-BREAK:  LD      (SAVHL),HL
+BREAK:  DI                      ; no tick while SP points into the save area
+        LD      (SAVHL),HL
         POP     HL
         DEC     HL
         LD      (SAVPC),HL
@@ -358,6 +359,7 @@ BREAK:  LD      (SAVHL),HL
         PUSH    IX
         PUSH    IY
         LD      SP,STACK
+        EI
         LD      HL,BRKMSG
         RST     18H
         LD      HL,(SAVPC)
@@ -393,6 +395,7 @@ CMDRES: LD      HL,(SAVSP)
         LD      A,H
         OR      L
         JP      Z,ERROR         ; no breakpoint yet
+        DI                      ; as in BREAK: the stack is the save area
         LD      SP,SAVIY
         POP     IY
         POP     IX
@@ -404,6 +407,7 @@ CMDRES: LD      HL,(SAVSP)
         LD      SP,(SAVSP)
         PUSH    HL
         LD      HL,(SAVHL)
+        EI                      ; takes effect after the RET
         RET
 
         PAGE
