@@ -80,7 +80,8 @@ struct AssemblyState {
     uint8_t line_error = 0;
     uint16_t error_count = 0;
     uint16_t listing_address = 0;
-    std::string label_text;
+    std::string_view label_text;  // a slice of the source, or of label_storage
+    std::string label_storage;
     const OpcodeEntry* current_opcode = nullptr;
     bool forward_reference = false;
     std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_SLOTS, 0);
@@ -90,12 +91,12 @@ struct AssemblyState {
     // The driver ends the run with FATAL_STATUS once the current statement returns.
     bool fatal = false;
 
-    // Source line reader. The current line is the slice of source_data starting at
-    // line_start; capture_position counts the bytes of it read so far.
+    // Source line reader. The current line is the slice of source_data from
+    // line_start; the bytes of it read so far end at source_position.
     uint16_t line_state = READING_LINE;
     uint16_t pushed_char = 0;
+    size_t read_limit = 0;  // the end of the source while a line is read, else 0
     size_t line_start = 0;
-    size_t capture_position = 0;
     size_t line_length = 0;  // bytes of the ended line before its line end
     uint16_t line_number = 0;
     bool inside_quotes = false;
@@ -103,7 +104,8 @@ struct AssemblyState {
     // Token scanner.
     Token current_token;
     bool token_pushed_back = false;
-    std::string token_text;
+    std::string_view token_text;  // a slice of the source, or of token_storage
+    std::string token_storage;
 
     // Expressions and operands.
     bool expression_invalid = false;

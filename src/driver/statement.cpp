@@ -22,11 +22,11 @@ void read_label_field(AssemblyState& state, unsigned first) {
         return;
     }
     unget_char(state, first);
-    read_name(state, state.label_text);
-    if (!state.label_text.empty() && state.label_text.back() == ':') state.label_text.pop_back();
+    state.label_text = read_name_view(state, state.label_storage);
+    if (!state.label_text.empty() && state.label_text.back() == ':') state.label_text.remove_suffix(1);
     if (lookup_register(state.label_text) != nullptr) {
         record_error(state, ERR_LABEL_USE);
-        state.label_text.clear();
+        state.label_text = {};
     }
 }
 
@@ -38,7 +38,7 @@ void read_mnemonic_field(AssemblyState& state) {
         return;
     }
     unget_char(state, ch);
-    read_mnemonic(state, state.token_text);
+    state.token_text = read_mnemonic_view(state, state.token_storage);
     state.current_opcode = lookup_opcode(state.token_text);
     if (state.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
 }
@@ -55,7 +55,7 @@ int process_statement(AssemblyState& state) {
     state.listing_address = state.location_counter;
     state.code_length = 0;
     state.forward_reference = false;
-    state.label_text.clear();
+    state.label_text = {};
     if (begin_line(state) != 0) return 1;
 
     unsigned first = next_char(state);

@@ -1,5 +1,7 @@
 #include "output/formatter.h"
 
+#include <cstring>
+
 #include "source/line_reader.h"
 
 namespace {
@@ -11,45 +13,105 @@ struct Conversion {
     bool negative = false;
 };
 
-// Digits of value in radix, most significant first, into a small buffer; returns the text.
+// Digits of value in radix, most significant first, into a small buffer; returns
+// the text. The radixes that are powers of two take shifts, not divisions.
 std::string_view number_text(uint16_t value, unsigned radix, char (&digits)[17]) {
     static constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
     char* end = digits + sizeof digits;
     char* p = end;
-    do {
-        *--p = DIGIT_CHARS[value % radix];
-        value = static_cast<uint16_t>(value / radix);
-    } while (value != 0);
+    unsigned shift = radix == 16 ? 4 : radix == 8 ? 3 : radix == 2 ? 1 : 0;
+    if (shift != 0) {
+        unsigned mask = radix - 1;
+        do {
+            *--p = DIGIT_CHARS[value & mask];
+            value = static_cast<uint16_t>(value >> shift);
+        } while (value != 0);
+    } else {
+        do {
+            *--p = DIGIT_CHARS[value % 10];
+            value = static_cast<uint16_t>(value / 10);
+        } while (value != 0);
+    }
     return std::string_view(p, static_cast<size_t>(end - p));
 }
 
-void emit(std::string& out, Conversion& conv, std::string_view text) {
+// Collects output in a small local buffer and moves it to the destination in
+// pieces: most calls format a few characters, and this keeps each one a store.
+class Sink {
+public:
+    explicit Sink(std::string& destination) : destination_(destination) {}
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    ~Sink() { flush(); }
+
+    [[gnu::always_inline]] void put(char ch) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = ch;
+    }
+    [[gnu::always_inline]] void put(std::string_view text) {
+        if (text.size() > sizeof buffer_ - used_) {
+            flush();
+            if (text.size() > sizeof buffer_) {
+                destination_.append(text);
+                return;
+            }
+        }
+        // Most pieces are a few characters: a loop beats a call to memcpy.
+        if (text.size() <= 8) {
+            for (char ch : text) buffer_[used_++] = ch;
+            return;
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void repeat(char ch, size_t count) {
+        while (count-- != 0) put(ch);
+    }
+
+private:
+    void flush() {
+        destination_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+    std::string& destination_;
+    char buffer_[256];
+    size_t used_ = 0;
+};
+
+[[gnu::always_inline]] inline void emit(Sink& out, Conversion& conv, std::string_view text) {
     if (conv.negative) {
-        out.push_back('-');
+        out.put('-');
         if (conv.width != 0) --conv.width;
     }
     if (conv.width == 0) {
-        out.append(text);
+        out.put(text);
         return;
     }
     size_t shown = text.size() < conv.width ? text.size() : conv.width;
     size_t padding = conv.width - shown;
-    if (!conv.left_justify) out.append(padding, conv.fill);
-    out.append(text.substr(0, shown));
-    if (conv.left_justify) out.append(padding, conv.fill);
+    if (!conv.left_justify) out.repeat(conv.fill, padding);
+    out.put(text.substr(0, shown));
+    if (conv.left_justify) out.repeat(conv.fill, padding);
 }
 
 }  // namespace
 
-void format_message(std::string& out, std::string_view format, MessageArgs args) {
+void format_message(std::string& destination, std::string_view format, MessageArgs args) {
+    Sink out(destination);
     size_t next_arg = 0;
     size_t i = 0;
     while (i < format.size()) {
-        char ch = format[i++];
-        if (ch != '%') {
-            out.push_back(ch);
-            continue;
+        // Ordinary characters up to the next conversion go out as one piece.
+        size_t run = i;
+        while (run < format.size() && format[run] != '%') ++run;
+        if (run != i) {
+            out.put(format.substr(i, run - i));
+            i = run;
+            if (i == format.size()) break;
         }
+        ++i;  // the '%'
+
         Conversion conv;
         if (i < format.size() && format[i] == '-') {
             conv.left_justify = true;

@@ -14,6 +14,7 @@
 
 // One argument: a 16-bit number, or a text for "%s".
 struct MessageArg {
+    constexpr MessageArg() = default;
     constexpr MessageArg(uint16_t number) : number(number) {}
     constexpr MessageArg(std::string_view text) : text(text), is_text(true) {}
     constexpr MessageArg(const char* text) : text(text), is_text(true) {}

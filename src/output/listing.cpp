@@ -51,24 +51,38 @@ void page_check(AssemblyState& state) {
     write_page_header(state);
 }
 
+namespace {
+
+// The format of a listed statement with 0 to 6 bytes shown: the address, six byte
+// fields (a byte, or three blanks), the '+' mark, the line number and the line.
+constexpr std::string_view STATEMENT_FORMATS[BYTES_SHOWN + 1] = {
+    "%04x                    %c%5u  %s\n",
+    "%04x  %02x                %c%5u  %s\n",
+    "%04x  %02x %02x             %c%5u  %s\n",
+    "%04x  %02x %02x %02x          %c%5u  %s\n",
+    "%04x  %02x %02x %02x %02x       %c%5u  %s\n",
+    "%04x  %02x %02x %02x %02x %02x    %c%5u  %s\n",
+    "%04x  %02x %02x %02x %02x %02x %02x %c%5u  %s\n",
+};
+
+}  // namespace
+
 void list_line(AssemblyState& state) {
     if (state.line_error == 0 && !(state.full_listing && state.line_listable)) return;
     page_check(state);
-    OutputFile& out = state.listing_file;
-    write_message(out, "%04x ", {state.listing_address});
     size_t shown = state.code_length < BYTES_SHOWN ? state.code_length : BYTES_SHOWN;
-    for (size_t i = 0; i < BYTES_SHOWN; ++i) {
-        if (i < shown) {
-            write_message(out, " %02x", {state.code_buffer[i]});
-        } else {
-            write_message(out, "   ");
-        }
-    }
+    MessageArg args[BYTES_SHOWN + 4];
+    size_t count = 0;
+    args[count++] = MessageArg(state.listing_address);
+    for (size_t i = 0; i < shown; ++i) args[count++] = MessageArg(uint16_t{state.code_buffer[i]});
     // The raw line is written whole, zero bytes included, with its line end.
     uint16_t more = state.code_length > BYTES_SHOWN ? '+' : ' ';
-    write_message(out, " %c%5u  %s\n", {more, state.line_number, line_text(state)});
+    args[count++] = MessageArg(more);
+    args[count++] = MessageArg(state.line_number);
+    args[count++] = MessageArg(line_text(state));
+    write_message(state.listing_file, STATEMENT_FORMATS[shown], MessageArgs(args, count));
     if (state.line_error != 0) {
-        write_message(out, "  ** ERROR ** - %u - %s\n",
+        write_message(state.listing_file, "  ** ERROR ** - %u - %s\n",
                       {state.line_error, error_message_table[state.line_error]});
     }
 }

@@ -25,25 +25,42 @@ void object_end(AssemblyState& state) {
 }
 
 void object_flush(AssemblyState& state) {
-    OutputFile& out = state.object_file;
+    // "%02x" for the count, the two address bytes, every data byte and the checksum:
+    // one formatter call writes the whole record.
+    static constexpr std::string_view HEX_BYTES =
+        "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x"
+        "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x";
+    constexpr size_t CONVERSION_LENGTH = 4;
+
     uint16_t count = state.record_count;
     uint16_t high = state.record_address >> 8;
     uint16_t low = state.record_address & 0xFF;
-    unsigned sum = high + low;
-    if (state.intel_hex) {
-        write_message(out, ":%02x%02x%02x00", {count, high, low});
-        sum += count;
-    } else {
-        write_message(out, "S1%02x%02x%02x", {static_cast<uint16_t>(count + 3), high, low});
-        sum += count + 3;
-    }
+    // The S-record count field covers the address, the data and the checksum.
+    uint16_t count_field = state.intel_hex ? count : static_cast<uint16_t>(count + 3);
+    unsigned sum = count_field + high + low;
+
+    MessageArg args[RECORD_CAPACITY + 4] = {count_field, high, low};
     for (uint16_t i = 0; i < count; ++i) {
-        write_message(out, "%02x", {state.record_data[i]});
+        args[3 + i] = MessageArg(uint16_t{state.record_data[i]});
         sum += state.record_data[i];
     }
     // S-records carry the ones' complement of the sum, Intel HEX its two's complement.
     uint16_t checksum = state.intel_hex ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF;
-    write_message(out, "%02x\n", {checksum});
+    args[3 + count] = MessageArg(checksum);
+
+    OutputFile& out = state.object_file;
+    size_t conversions = 3u + count + 1u;
+    if (state.intel_hex) {
+        // The Intel record type, 00, follows the address.
+        write_message(out, ":%02x%02x%02x00", MessageArgs(args, 3));
+        write_message(out, HEX_BYTES.substr(0, (count + 1u) * CONVERSION_LENGTH),
+                      MessageArgs(args + 3, count + 1u));
+    } else {
+        write_message(out, "S1");
+        write_message(out, HEX_BYTES.substr(0, conversions * CONVERSION_LENGTH),
+                      MessageArgs(args, conversions));
+    }
+    write_message(out, "\n");
     state.record_address = static_cast<uint16_t>(state.record_address + count);
     state.record_count = 0;
 }

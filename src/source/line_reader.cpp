@@ -9,17 +9,25 @@ constexpr unsigned CARRIAGE_RETURN = '\r';
 constexpr unsigned CONTROL_Z = 26;  // ends a DOS text file
 constexpr int CRLF_LINE_END = 0x100;  // a carriage return directly before a newline
 
-// Ends the current line: the slice of the source read so far, less its line end,
-// becomes line_text.
-void end_line(AssemblyState& state, size_t length) {
+size_t captured(const AssemblyState& state) { return state.source_position - state.line_start; }
+
+// Ends the current line: its first `length` bytes become line_text.
+void end_line(AssemblyState& state, uint16_t new_state, size_t length) {
+    state.line_state = new_state;
+    state.read_limit = 0;
     state.line_length = length;
     ++state.line_number;
 }
 
 void end_source(AssemblyState& state) {
-    state.line_state = END_OF_SOURCE;
-    state.source_position = state.source_data.size();
-    if (state.capture_position != 0) end_line(state, state.capture_position);
+    size_t length = captured(state);
+    if (length != 0) {
+        end_line(state, END_OF_SOURCE, length);
+    } else {
+        state.line_state = END_OF_SOURCE;
+        state.read_limit = 0;
+    }
+    state.source_position = state.source_data.size();  // a Ctrl-Z ends the file too
 }
 
 // Reads one byte of the source; -1 at the end of the file (or at a Ctrl-Z).
@@ -30,12 +38,10 @@ int read_source_byte(AssemblyState& state) {
     unsigned ch = static_cast<unsigned char>(data[state.source_position]);
     if (ch == CARRIAGE_RETURN && state.source_position + 1 < data.size() &&
         data[state.source_position + 1] == '\n') {
-        state.source_position += 2;
         return CRLF_LINE_END;
     }
     if (ch == CONTROL_Z) return -1;
     ++state.source_position;
-    ++state.capture_position;
     return static_cast<int>(ch);
 }
 
@@ -49,7 +55,6 @@ void skip_comment(AssemblyState& state) {
         if (c == '\r' && pos + 1 < data.size() && data[pos + 1] == '\n') break;
         ++pos;
     }
-    state.capture_position += pos - state.source_position;
     state.source_position = pos;
 }
 
@@ -62,9 +67,9 @@ std::string_view line_text(const AssemblyState& state) {
 void rewind_source(AssemblyState& state) {
     state.source_position = 0;
     state.line_state = READING_LINE;
+    state.read_limit = state.source_data.size();
     state.line_start = 0;
     state.line_length = 0;
-    state.capture_position = 0;
     state.pushed_char = 0;
     state.inside_quotes = false;
 }
@@ -72,15 +77,15 @@ void rewind_source(AssemblyState& state) {
 int begin_line(AssemblyState& state) {
     state.token_pushed_back = false;
     state.pushed_char = 0;
-    state.capture_position = 0;
     state.line_start = state.source_position;
     state.line_length = 0;
     if (state.line_state == END_OF_SOURCE) return 1;
     state.line_state = READING_LINE;
+    state.read_limit = state.source_data.size();
     return 0;
 }
 
-unsigned next_char(AssemblyState& state) {
+unsigned next_char_slow(AssemblyState& state) {
     if (state.pushed_char != 0) {
         unsigned ch = state.pushed_char;
         state.pushed_char = 0;
@@ -88,8 +93,9 @@ unsigned next_char(AssemblyState& state) {
     }
     if (state.line_state != READING_LINE) return NEWLINE;
     for (;;) {
+        bool first_byte = captured(state) == 0;
         int byte = read_source_byte(state);
-        if (byte == ';' || (byte == '*' && state.capture_position == 1)) {
+        if (byte == ';' || (byte == '*' && first_byte)) {
             if (!state.inside_quotes) {
                 skip_comment(state);
                 byte = read_source_byte(state);
@@ -99,49 +105,101 @@ unsigned next_char(AssemblyState& state) {
             end_source(state);
             return NEWLINE;
         }
-        unsigned ch = static_cast<unsigned>(byte);
-        if (ch >= 32 && ch <= 126) return ch;
-        if (ch == NEWLINE || byte == CRLF_LINE_END) {
-            state.line_state = LINE_ENDED;
-            end_line(state, state.capture_position - (ch == NEWLINE ? 1 : 0));
+        if (byte == '\n') {
+            end_line(state, LINE_ENDED, captured(state) - 1);
             return NEWLINE;
         }
-        if (ch == '\t') return ch;
+        if (byte == CRLF_LINE_END) {
+            end_line(state, LINE_ENDED, captured(state));
+            state.source_position += 2;
+            return NEWLINE;
+        }
+        unsigned ch = static_cast<unsigned>(byte);
+        if ((ch >= 32 && ch <= 126) || ch == '\t') return ch;
         // Other control characters, DEL and bytes 128-255 stay in the line but are
         // never part of a statement.
     }
 }
 
-void unget_char(AssemblyState& state, unsigned ch) { state.pushed_char = static_cast<uint16_t>(ch); }
+namespace {
 
-void skip_blanks(AssemblyState& state) {
-    unsigned ch;
-    do {
-        ch = next_char(state);
-    } while (ch == ' ' || ch == '\t');
-    unget_char(state, ch);
+// Reads a run of name characters into buffer, each through fold; the first other
+// character is pushed back. Name characters are plain printable bytes, which
+// next_char would hand over one by one without a second look, so the run is
+// taken straight from the line.
+// next_char has just returned ch; is it the byte before the read position?
+bool came_from_source(const AssemblyState& state, unsigned ch) {
+    return state.source_position > state.line_start &&
+           static_cast<unsigned char>(state.source_data[state.source_position - 1]) == ch;
+}
+
+// A run of name characters, and whether it holds a lower-case letter.
+struct NameRun {
+    std::string_view text;
+    bool lower_case = false;
+};
+
+// Reads a run of name characters; the first other character is pushed back.
+// Name characters are plain printable bytes, which next_char would hand over one
+// by one without a second look, so the run is taken from the line as it stands.
+NameRun read_name_run(AssemblyState& state, std::string& storage) {
+    using namespace character_class;
+    skip_blanks(state);
+    unsigned ch = next_char(state);
+    if (!is_name_char(ch)) {
+        unget_char(state, ch);
+        return {};
+    }
+    const char* const data = state.source_data.data();
+    const char* const start = data + state.source_position;
+    const char* const limit = data + state.read_limit;  // before start once the line has ended
+    const char* end = start;
+    uint8_t seen = TABLE[ch];
+    while (end < limit) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+        ++end;
+    }
+    NameRun run{{}, (seen & LOWER_CASE) != 0};
+    if (came_from_source(state, ch)) {
+        run.text = std::string_view(start - 1, static_cast<size_t>(end - start) + 1);
+    } else {
+        storage.assign(1, static_cast<char>(ch));
+        storage.append(start, static_cast<size_t>(end - start));
+        run.text = storage;
+    }
+    state.source_position = static_cast<size_t>(end - data);
+    unget_char(state, next_char(state));
+    return run;
+}
+
+std::string_view upper_cased(NameRun run, std::string& storage) {
+    if (!run.lower_case) return run.text;
+    if (run.text.data() != storage.data()) storage.assign(run.text);
+    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+    return storage;
+}
+
+}  // namespace
+
+std::string_view read_name_view(AssemblyState& state, std::string& storage) {
+    NameRun run = read_name_run(state, storage);
+    return state.case_sensitive ? run.text : upper_cased(run, storage);
+}
+
+std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
+    return upper_cased(read_name_run(state, storage), storage);
 }
 
 void read_name(AssemblyState& state, std::string& buffer) {
-    skip_blanks(state);
-    buffer.clear();
-    unsigned ch = next_char(state);
-    while (is_name_char(ch)) {
-        buffer.push_back(static_cast<char>(fold_case(state, ch)));
-        ch = next_char(state);
-    }
-    unget_char(state, ch);
+    std::string storage;
+    buffer = std::string(read_name_view(state, storage));
 }
 
 void read_mnemonic(AssemblyState& state, std::string& buffer) {
-    skip_blanks(state);
-    buffer.clear();
-    unsigned ch = next_char(state);
-    while (is_name_char(ch)) {
-        buffer.push_back(static_cast<char>(to_upper(ch)));
-        ch = next_char(state);
-    }
-    unget_char(state, ch);
+    std::string storage;
+    buffer = std::string(read_mnemonic_view(state, storage));
 }
 
 void skip_line(AssemblyState& state) {
@@ -149,6 +207,3 @@ void skip_line(AssemblyState& state) {
     }
 }
 
-unsigned fold_case(const AssemblyState& state, unsigned ch) {
-    return state.case_sensitive ? ch : to_upper(ch);
-}

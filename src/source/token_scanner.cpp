@@ -40,7 +40,7 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
 
 void scan_name(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
-    read_name(state, state.token_text);
+    state.token_text = read_name_view(state, state.token_storage);
     if (const RegisterEntry* reg = lookup_register(state.token_text)) {
         set_token(state, reg->kind_word, reg->register_code);
         return;
@@ -58,7 +58,7 @@ void scan_name(AssemblyState& state, unsigned ch) {
 }
 
 // The last character of the run decides the radix, before any digit is checked.
-unsigned radix_from_suffix(std::string& text) {
+unsigned radix_from_suffix(std::string_view& text) {
     unsigned radix = 10;
     switch (to_upper(static_cast<unsigned char>(text.back()))) {
         case 'B': radix = 2; break;
@@ -69,18 +69,18 @@ unsigned radix_from_suffix(std::string& text) {
         case 'Q': radix = 8; break;
         default: return 10;
     }
-    text.pop_back();
+    text.remove_suffix(1);
     return radix;
 }
 
 void scan_number(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
-    read_name(state, state.token_text);
+    state.token_text = read_name_view(state, state.token_storage);
     convert_number(state, radix_from_suffix(state.token_text));
 }
 
 void scan_prefixed_number(AssemblyState& state, unsigned radix) {
-    read_name(state, state.token_text);
+    state.token_text = read_name_view(state, state.token_storage);
     convert_number(state, radix);
 }
 
@@ -97,7 +97,7 @@ void scan_hex_or_location(AssemblyState& state) {
 void scan_string(AssemblyState& state, unsigned quote) {
     state.inside_quotes = true;
     state.current_token.kind_word = TOKEN_STRING;
-    std::string& text = state.token_text;
+    std::string& text = state.token_storage;
     text.clear();
     for (;;) {
         unsigned ch = next_char(state);
@@ -109,6 +109,7 @@ void scan_string(AssemblyState& state, unsigned quote) {
         text.push_back(static_cast<char>(ch));
     }
     state.inside_quotes = false;
+    state.token_text = text;
     uint16_t value = 0;
     if (text.size() == 1) value = static_cast<unsigned char>(text[0]);
     if (text.size() >= 2) {

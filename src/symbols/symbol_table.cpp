@@ -16,17 +16,34 @@ SymbolEntry* report_overflow(AssemblyState& state) {
 
 }  // namespace
 
+SymbolKey make_symbol_key(std::string_view name) {
+    SymbolKey key{0, name};
+    for (size_t i = 0; i < 8; ++i) {
+        uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+        key.prefix = (key.prefix << 8) | byte;
+    }
+    return key;
+}
+
 SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     auto& entries = state.symbols.entries;
-    auto found = entries.lower_bound(name);
-    if (found != entries.end() && found->first == name) return &found->second;
+    SymbolKey key = make_symbol_key(name);
+    // Sources often define names in ascending order: a name above the last one
+    // goes at the end without a search.
+    auto place = !entries.empty() && ByteOrder{}(entries.rbegin()->first, key)
+                     ? entries.end()
+                     : entries.lower_bound(key);
+    if (place != entries.end() && place->first.name == name) return &place->second;
     if (entries.size() >= state.symbols.capacity) return report_overflow(state);
-    std::string key;
     try {
-        key.reserve(name.size());
-        for (char ch : name) key.push_back(static_cast<char>(fold_case(state, static_cast<unsigned char>(ch))));
-        auto added = entries.emplace_hint(found, std::move(key), SymbolEntry{});
-        added->second.name = added->first;
+        char* characters = static_cast<char*>(state.symbols.arena.allocate(name.size() + 1, 1));
+        for (size_t i = 0; i < name.size(); ++i) {
+            characters[i] = static_cast<char>(fold_case(state, static_cast<unsigned char>(name[i])));
+        }
+        characters[name.size()] = 0;
+        auto added = entries.emplace_hint(
+            place, make_symbol_key(std::string_view(characters, name.size())), SymbolEntry{});
+        added->second.name = added->first.name;
         return &added->second;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
@@ -34,7 +51,6 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
 }
 
 SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
-    auto& entries = state.symbols.entries;
-    auto found = entries.find(name);
-    return found == entries.end() ? nullptr : &found->second;
+    auto found = state.symbols.entries.find(make_symbol_key(name));
+    return found == state.symbols.entries.end() ? nullptr : &found->second;
 }

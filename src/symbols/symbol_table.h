@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr uint16_t SYMBOL_PASS1 = 0x8000;
 inline constexpr uint16_t SYMBOL_DEFINED = 0x0004;
@@ -22,9 +24,40 @@ struct SymbolEntry {
     std::string_view name;  // refers to the key that owns the characters
 };
 
+// A name as a key of the table: its first eight bytes as one big-endian number
+// (zero-filled) decide most comparisons at once. Names hold no zero bytes, so the
+// number's order is the byte order of the names, a prefix sorting first.
+struct SymbolKey {
+    uint64_t prefix = 0;
+    std::string_view name;
+};
+
+SymbolKey make_symbol_key(std::string_view name);
+
+// Byte-by-byte order of unsigned values; a name that is a prefix of another sorts first.
+struct ByteOrder {
+    bool operator()(const SymbolKey& a, const SymbolKey& b) const {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        // The first eight bytes agree: a name of eight or fewer is a prefix of the other.
+        if (a.name.size() <= 8 || b.name.size() <= 8) return a.name.size() < b.name.size();
+        std::string_view rest_a = a.name.substr(8);
+        std::string_view rest_b = b.name.substr(8);
+        size_t common = rest_a.size() < rest_b.size() ? rest_a.size() : rest_b.size();
+        for (size_t i = 0; i < common; ++i) {
+            if (rest_a[i] != rest_b[i]) {
+                return static_cast<unsigned char>(rest_a[i]) < static_cast<unsigned char>(rest_b[i]);
+            }
+        }
+        return rest_a.size() < rest_b.size();
+    }
+};
+
 struct SymbolTable {
-    // std::string compares as unsigned bytes, which is the listing order.
-    std::map<std::string, SymbolEntry, std::less<>> entries;
+    // Entries and their names are never freed before the run ends, so they come
+    // from one growing arena.
+    std::pmr::monotonic_buffer_resource arena;
+    // Keyed by the name's bytes; the characters live in the arena.
+    std::pmr::map<SymbolKey, SymbolEntry, ByteOrder> entries{&arena};
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
 };

@@ -170,7 +170,7 @@ void set_title(AssemblyState& state) {
     if (token_kind(token) == TOKEN_END) {
         state.title_text.clear();
     } else if (token_kind(token) == TOKEN_STRING) {
-        state.title_text = state.token_text;
+        state.title_text = std::string(state.token_text);
     } else {
         record_error(state, ERR_EXPRESSION_SYNTAX);
     }

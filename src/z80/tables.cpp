@@ -60,10 +60,62 @@ int16_t compare_name(const char* row_name, std::string_view key) {
     }
 }
 
+namespace {
+
+// Longest name in a table: a longer key cannot be in it, which spares the
+// search for most symbol names.
+template <typename Row, size_t N>
+constexpr size_t longest_name(const Row (&table)[N]) {
+    size_t longest = 0;
+    for (const Row& row : table) {
+        size_t length = 0;
+        while (length < sizeof row.name && row.name[length] != 0) ++length;
+        if (length > longest) longest = length;
+    }
+    return longest;
+}
+
+constexpr size_t LONGEST_MNEMONIC = longest_name(opcode_table);
+constexpr size_t LONGEST_REGISTER = longest_name(register_table);
+
+// For each first byte, the rows whose names begin with it: the binary search
+// then runs over those rows only, and finds exactly what it finds over all.
+struct FirstByteRange {
+    uint8_t first[128];
+    uint8_t past_last[128];
+};
+
+template <typename Row, size_t N>
+constexpr FirstByteRange first_byte_ranges(const Row (&table)[N]) {
+    FirstByteRange ranges{};
+    for (size_t row = N; row-- > 0;) {
+        auto byte = static_cast<uint8_t>(table[row].name[0]);
+        if (ranges.past_last[byte] == 0) ranges.past_last[byte] = static_cast<uint8_t>(row + 1);
+        ranges.first[byte] = static_cast<uint8_t>(row);
+    }
+    return ranges;
+}
+
+constexpr FirstByteRange OPCODE_RANGES = first_byte_ranges(opcode_table);
+constexpr FirstByteRange REGISTER_RANGES = first_byte_ranges(register_table);
+
+template <typename Row>
+const Row* search_by_first_byte(const Row* table, const FirstByteRange& ranges,
+                                std::string_view key) {
+    if (key.empty()) return nullptr;
+    auto byte = static_cast<uint8_t>(key[0]);
+    if (byte >= 128 || ranges.past_last[byte] == 0) return nullptr;
+    return search_table(table + ranges.first[byte], table + ranges.past_last[byte], key);
+}
+
+}  // namespace
+
 const OpcodeEntry* lookup_opcode(std::string_view name) {
-    return search_table(opcode_table, opcode_table + OPCODE_TABLE_SIZE, name);
+    if (name.size() > LONGEST_MNEMONIC) return nullptr;
+    return search_by_first_byte(opcode_table, OPCODE_RANGES, name);
 }
 
 const RegisterEntry* lookup_register(std::string_view name) {
-    return search_table(register_table, register_table + REGISTER_TABLE_SIZE, name);
+    if (name.size() > LONGEST_REGISTER) return nullptr;
+    return search_by_first_byte(register_table, REGISTER_RANGES, name);
 }
