@@ -170,7 +170,19 @@ NameRun read_name_run(AssemblyState& state, std::string& storage) {
         run.text = storage;
     }
     state.source_position = static_cast<size_t>(end - data);
-    unget_char(state, next_char(state));
+    ch = next_char(state);
+    if (is_name_char(ch)) {
+        // Bytes that next_char drops (control characters, bytes above 126) do not
+        // end a name: what follows them continues it.
+        if (run.text.data() != storage.data()) storage.assign(run.text);
+        while (is_name_char(ch)) {
+            storage.push_back(static_cast<char>(ch));
+            run.lower_case |= (TABLE[ch] & LOWER_CASE) != 0;
+            ch = next_char(state);
+        }
+        run.text = storage;
+    }
+    unget_char(state, ch);
     return run;
 }
 

@@ -306,6 +306,10 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
         {"Djnz\t$", true, true, "DJNZ", '\t'},
         {"  fcc/x/", true, true, "FCC", '/'},
         {"name{", true, false, "name", '{'},
+        // Dropped bytes are invisible: the name goes on after them.
+        {"AB\x80\x01" "cd:e f", false, false, "ABCD:E", ' '},
+        {"l\x7F\x0C" "d", false, true, "LD", '\n'},
+        {"x\xFFy", true, false, "xy", '\n'},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.source) + (c.case_sensitive ? " with -c" : "") +
