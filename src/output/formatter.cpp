@@ -95,6 +95,17 @@ private:
     if (conv.left_justify) out.repeat(conv.fill, padding);
 }
 
+// "%02x" and "%04x": hexadecimal filled with zeros to the width, and cut to its
+// first `width` digits when longer, as the general path would print it.
+void put_hex(Sink& out, uint16_t value, unsigned width) {
+    static constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
+    unsigned length = value >= 0x1000 ? 4 : value >= 0x100 ? 3 : value >= 0x10 ? 2 : 1;
+    char text[4];
+    for (unsigned k = 0; k < length; ++k) text[k] = DIGIT_CHARS[(value >> (4 * (length - 1 - k))) & 0xF];
+    if (length < width) out.repeat('0', width - length);
+    out.put(std::string_view(text, length < width ? length : width));
+}
+
 }  // namespace
 
 void format_message(std::string& destination, std::string_view format, MessageArgs args) {
@@ -111,6 +122,14 @@ void format_message(std::string& destination, std::string_view format, MessageAr
             if (i == format.size()) break;
         }
         ++i;  // the '%'
+        if (i + 2 < format.size() + 0 && format[i] == '0' && format[i + 2] == 'x' &&
+            (format[i + 1] == '2' || format[i + 1] == '4')) {
+            put_hex(out, next_arg < args.size() ? args[next_arg].number : 0,
+                    static_cast<unsigned>(format[i + 1] - '0'));
+            ++next_arg;
+            i += 3;
+            continue;
+        }
 
         Conversion conv;
         if (i < format.size() && format[i] == '-') {
