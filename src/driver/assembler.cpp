@@ -29,23 +29,27 @@ int report_unable_to_access(AssemblyState& state, std::string_view path) {
 }
 
 // Reads the whole source; false when it cannot be opened or read (a directory,
-// an I/O error).
+// an I/O error, or a file too large to hold in memory).
 bool read_source(AssemblyState& state) {
     std::FILE* file = std::fopen(state.source_path.c_str(), "rb");
     if (file == nullptr) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
-    // Room for the whole of a regular file at once, so the text is
-    // not copied as it grows; a stream whose size cannot be told is read all the same.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(state.source_path, error)) {
-        auto size = std::filesystem::file_size(state.source_path, error);
-        if (!error) state.source_data.reserve(static_cast<size_t>(size));
-    }
-    char chunk[1 << 16];
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        state.source_data.append(chunk, got);
-        if (got < sizeof chunk) break;
+    try {
+        // Room for the whole of a regular file at once, so the text is not copied
+        // as it grows; a stream whose size cannot be told is read all the same.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(state.source_path, error)) {
+            auto size = std::filesystem::file_size(state.source_path, error);
+            if (!error) state.source_data.reserve(static_cast<size_t>(size));
+        }
+        char chunk[1 << 16];
+        for (;;) {
+            size_t got = std::fread(chunk, 1, sizeof chunk, file);
+            state.source_data.append(chunk, got);
+            if (got < sizeof chunk) break;
+        }
+    } catch (const std::exception&) {
+        return false;
     }
     return std::ferror(file) == 0;
 }
