@@ -8,8 +8,11 @@ For every program examples/<name>.asm this script writes two cases:
   tests/golden/cases/example_<name>_intel     ravlin <name>.asm -i
       Intel HEX records and an empty listing (no -f, and no line in error).
 
-Each case gets a copy of the example source, so the cases follow the
-examples whenever the script is run again.
+Each case names its example source in an `inputs` file (a path from the
+repository root, examples/<name>.asm) rather than holding a copy; the golden
+runner copies the file in beside the case.  Run the script again after
+changing an example, or its cases test the new source against the old
+expectations.
 
 None of the expected text comes from ravlin.  The script reads the source
 statement by statement the way ravlin reads it (label field, mnemonic,
@@ -754,12 +757,15 @@ def srec_check(name, work, s_records, intel_records, facts, statements):
 # Cases
 # ---------------------------------------------------------------------------
 
-def case_files(name, source, listing, s_records, intel_records, empty):
+def case_files(name, listing, s_records, intel_records, empty):
     src_name = name + ".asm"
+    # The golden runner reads the paths in `inputs` from the repository root.
+    inputs = ("%s/%s\n" % (os.path.relpath(EXAMPLES_DIR, ROOT).replace(os.sep, "/"),
+                           src_name)).encode()
     return {
         "example_%s_listing" % name: {
             "cmd": ("%s -f -s\n" % src_name).encode(),
-            src_name: source,
+            "inputs": inputs,
             "expected/status": b"0\n",
             "expected/stderr": STDERR_OK,
             "expected/files/%s.LST" % name: listing,
@@ -767,7 +773,7 @@ def case_files(name, source, listing, s_records, intel_records, empty):
         },
         "example_%s_intel" % name: {
             "cmd": ("%s -i\n" % src_name).encode(),
-            src_name: source,
+            "inputs": inputs,
             "expected/status": b"0\n",
             "expected/stderr": STDERR_OK,
             "expected/files/%s.LST" % name: empty,
@@ -799,8 +805,6 @@ def main():
         print("peers: %s, %s" % peer_versions(work))
         for name in names:
             path = os.path.join(EXAMPLES_DIR, name + ".asm")
-            with open(path, "rb") as f:
-                source = f.read()
             try:
                 statements = read_source(path)
                 symbols = check_names(statements)
@@ -829,8 +833,8 @@ def main():
                   "agree" % (name, len(statements),
                              sum(len(c) for c in pasmo.code.values()),
                              len(symbols)))
-            cases.update(case_files(name, source, listing, s_records,
-                                    intel_records, b""))
+            cases.update(case_files(name, listing, s_records, intel_records,
+                                    b""))
 
     stale = []
     for case, files in sorted(cases.items()):

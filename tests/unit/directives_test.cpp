@@ -12,78 +12,14 @@
 #include "output/object_writer.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
+#include "test_support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct LineResult {
-    uint16_t address = 0;  // location counter before the statement
-    uint16_t listing_address = 0;
-    uint16_t next_address = 0;  // location counter after it
-    Bytes bytes;
-    uint8_t error = 0;
-    bool listable = true;
-};
-
-// Runs passes over a source held in memory the way the driver does, handing the
-// bytes of pass 2 to the object writer.
-struct TwoPassRun {
-    std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
-    AssemblyState& state = *owned;
-    std::vector<LineResult> lines[3];
-
-    void run_pass(int pass, std::string_view text) {
-        state.source_data = std::string(text);
-        state.pass_number = static_cast<int16_t>(pass);
-        rewind_source(state);
-        state.end_of_pass = false;
-        state.line_number = 0;
-        state.location_counter = 0;
-        state.error_count = 0;
-        state.title_text.clear();
-        while (!state.end_of_pass) {
-            state.line_listable = true;
-            state.line_error = 0;
-            LineResult line;
-            line.address = state.location_counter;
-            if (process_statement(state) != 0) break;
-            if (state.fatal) break;
-            line.bytes.assign(state.code_buffer.begin(),
-                              state.code_buffer.begin() + static_cast<long>(state.code_length));
-            line.error = state.line_error;
-            line.listing_address = state.listing_address;
-            line.listable = state.line_listable;
-            state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-            line.next_address = state.location_counter;
-            lines[pass].push_back(line);
-            if (pass == 2) {
-                for (size_t i = 0; i < state.code_length; ++i) object_byte(state, state.code_buffer[i]);
-            }
-        }
-    }
-    void run(std::string_view text) {
-        run_pass(1, text);
-        run_pass(2, text);
-    }
-    std::string object_file() {
-        object_end(state);
-        return state.object_file.buffer;
-    }
-    const SymbolEntry* symbol(std::string_view name) { return find_symbol(state, name); }
-    // The entry of a name that must be defined; a failure and a dummy when it is not.
-    const SymbolEntry& entry(std::string_view name) {
-        static const SymbolEntry missing{0xDEAD, 0xDEAD, "<missing>"};
-        const SymbolEntry* found = find_symbol(state, name);
-        if (found == nullptr) ADD_FAILURE() << name << " is not defined";
-        return found != nullptr ? *found : missing;
-    }
-    uint16_t value_of(std::string_view name) {
-        const SymbolEntry* entry = symbol(name);
-        EXPECT_NE(entry, nullptr) << name;
-        return entry == nullptr ? 0xDEAD : entry->value;
-    }
-};
+// Every run here hands the bytes of pass 2 to the object writer as the driver
+// does, so that what ORG, DS and END do to the records can be seen.
 
 std::string hex(const Bytes& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -109,7 +45,7 @@ void check_directive_cases(const std::vector<DirectiveCase>& cases) {
         for (const char* name : c.names) {
             std::string line = std::string(" ") + name + (c.operands[0] ? " " : "") + c.operands;
             SCOPED_TRACE("'" + line + "'");
-            TwoPassRun run;
+            TwoPassRun run(ObjectOutput::pass_2_bytes);
             run.run(line + "\n");
             ASSERT_EQ(run.lines[2].size(), 1u);
             EXPECT_EQ(hex(run.lines[2][0].bytes), hex(c.bytes));
@@ -221,7 +157,7 @@ TEST(Directives, DelimitedStrings) {
 }
 
 TEST(Directives, LabelsOnDataLinesTakeTheAddressOfTheFirstByte) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\nB1 DB 1,2\nW1 DW 3\nS1 FCC /X/\nR1 DS 4\nZ1 FCCZ //\nN1 NOP\n");
     for (const LineResult& line : run.lines[2]) EXPECT_EQ(line.error, 0);
     EXPECT_EQ(run.value_of("B1"), 1u);
@@ -233,7 +169,7 @@ TEST(Directives, LabelsOnDataLinesTakeTheAddressOfTheFirstByte) {
 }
 
 TEST(Directives, DsReservesWithoutBytesAndStartsANewRecord) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" ORG 0FFH\n NOP\nBUF DS 10\nNEXT NOP\n");
     ASSERT_EQ(run.lines[2].size(), 4u);
     EXPECT_EQ(run.value_of("BUF"), 0x0100u);
@@ -245,14 +181,14 @@ TEST(Directives, DsReservesWithoutBytesAndStartsANewRecord) {
 }
 
 TEST(Directives, DsMinusTwoMovesBack) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" ORG 10H\n DS -2\nX NOP\n");
     EXPECT_EQ(run.value_of("X"), 0x0Eu);
     EXPECT_EQ(run.lines[2][1].error, 0);
 }
 
 TEST(Directives, DsWithAForwardReferenceIsAPhaseErrorAndDoesNotMove) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" DS FWD\nFWD NOP\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
     EXPECT_EQ(run.lines[1][0].error, 5);
@@ -264,14 +200,14 @@ TEST(Directives, DsWithAForwardReferenceIsAPhaseErrorAndDoesNotMove) {
 }
 
 TEST(Directives, DsWithABadExpressionKeepsItsOwnError) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\n DS 1+\nX NOP\n");
     EXPECT_EQ(run.lines[2][1].error, 6);
     EXPECT_EQ(run.value_of("X"), 1u);
 }
 
 TEST(Directives, OrgSetsTheAddressAndItsLabelTakesTheNewOne) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\nLABEL ORG 2000H\nNEXT NOP\n");
     EXPECT_EQ(run.value_of("LABEL"), 0x2000u);
     EXPECT_EQ(run.value_of("NEXT"), 0x2000u);
@@ -281,7 +217,7 @@ TEST(Directives, OrgSetsTheAddressAndItsLabelTakesTheNewOne) {
 }
 
 TEST(Directives, OrgWithABadExpressionKeepsTheOldAddress) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\nLBL ORG 1+\nNEXT NOP\n");
     EXPECT_EQ(run.lines[2][1].error, 6);
     EXPECT_EQ(run.lines[2][1].listing_address, 1u);
@@ -290,7 +226,7 @@ TEST(Directives, OrgWithABadExpressionKeepsTheOldAddress) {
 }
 
 TEST(Directives, OrgWithAForwardReferenceKeepsTheOldAddress) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\nLBL ORG FWD\nFWD NOP\n");
     ASSERT_EQ(run.lines[2].size(), 3u);
     EXPECT_EQ(run.lines[2][1].error, 10);
@@ -301,7 +237,7 @@ TEST(Directives, OrgWithAForwardReferenceKeepsTheOldAddress) {
 }
 
 TEST(Directives, EquGivesTheLabelItsValue) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\nX EQU 5\nY NOP\nW: EQU Y+1\n");
     ASSERT_EQ(run.lines[2].size(), 4u);
     EXPECT_EQ(run.value_of("X"), 5u);
@@ -317,7 +253,7 @@ TEST(Directives, EquGivesTheLabelItsValue) {
 TEST(Directives, EquOfItselfIsMarkedDefinedBeforeItsOperandIsRead) {
     // Pass 1 finds X already entered (value 0), so X = 1; pass 2 evaluates X+1
     // with X = 1 and sees the value change.
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run("X EQU X+1\nY EQU Y\n");
     EXPECT_EQ(run.entry("X").value, 1u);
     EXPECT_EQ(run.lines[2][0].error, 3);
@@ -327,7 +263,7 @@ TEST(Directives, EquOfItselfIsMarkedDefinedBeforeItsOperandIsRead) {
 }
 
 TEST(Directives, EquWithoutALabel) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" EQU 5\n EQU UNDEF\n");
     EXPECT_EQ(run.lines[2][0].error, 9);
     EXPECT_EQ(run.lines[2][1].error, 9) << "the operand is not read";
@@ -335,7 +271,7 @@ TEST(Directives, EquWithoutALabel) {
 }
 
 TEST(Directives, EquOfASymbolDefinedLaterIsAPhaseError) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run("X EQU Y\nY EQU 3\n");
     EXPECT_EQ(run.lines[2][0].error, 10);
     EXPECT_EQ(run.lines[2][1].error, 0);
@@ -344,28 +280,28 @@ TEST(Directives, EquOfASymbolDefinedLaterIsAPhaseError) {
 }
 
 TEST(Directives, EquDefinedTwice) {
-    TwoPassRun same;
+    TwoPassRun same(ObjectOutput::pass_2_bytes);
     same.run("X EQU 5\nX EQU 5\n");
     EXPECT_EQ(same.lines[2][1].error, 0);
 
-    TwoPassRun differs;
+    TwoPassRun differs(ObjectOutput::pass_2_bytes);
     differs.run("X EQU 5\nX EQU 6\n");
     EXPECT_EQ(differs.lines[2][1].error, 3);
     EXPECT_EQ(differs.value_of("X"), 5u);
     EXPECT_EQ(differs.lines[2][1].listing_address, 6u);
 
-    TwoPassRun label_first;
+    TwoPassRun label_first(ObjectOutput::pass_2_bytes);
     label_first.run("X NOP\nX EQU 5\n");
     EXPECT_EQ(label_first.lines[2][1].error, 3);
     EXPECT_EQ(label_first.value_of("X"), 0u);
 
-    TwoPassRun label_same;
+    TwoPassRun label_same(ObjectOutput::pass_2_bytes);
     label_same.run("X NOP\nX EQU 0\n");
     EXPECT_EQ(label_same.lines[2][1].error, 0);
 }
 
 TEST(Directives, EquWithABadExpression) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run("X EQU 1+\nY EQU UNDEF\n");
     EXPECT_EQ(run.lines[2][0].error, 6);
     EXPECT_EQ(run.lines[2][1].error, 5);
@@ -374,7 +310,7 @@ TEST(Directives, EquWithABadExpression) {
 }
 
 TEST(Directives, EquThatPassTwoDoesNotKnowIsAPhaseError) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run_pass(1, "");
     run.run_pass(2, "X EQU 5\n");
     EXPECT_EQ(run.lines[2][0].error, 10);
@@ -382,7 +318,7 @@ TEST(Directives, EquThatPassTwoDoesNotKnowIsAPhaseError) {
 }
 
 TEST(Directives, EndStopsThePassAndShowsTheStartAddress) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" ORG 100H\nSTART NOP\n NOP\n END START\n JUNK\n DB 1\n");
     for (int pass : {1, 2}) {
         SCOPED_TRACE(pass);
@@ -397,7 +333,7 @@ TEST(Directives, EndStopsThePassAndShowsTheStartAddress) {
 }
 
 TEST(Directives, EndWithoutOperandAndWithALabel) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" NOP\nFIN END\n");
     EXPECT_EQ(run.lines[2][1].listing_address, 1u);
     EXPECT_EQ(run.value_of("FIN"), 1u);
@@ -405,7 +341,7 @@ TEST(Directives, EndWithoutOperandAndWithALabel) {
 }
 
 TEST(Directives, EndReadsItsOperandInPassTwoOnly) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" END UNDEF\n");
     // Pass 1 leaves the operand unread, so the rest-of-line check meets it (and
     // pass 1's errors are dropped); it is never evaluated there.
@@ -413,14 +349,14 @@ TEST(Directives, EndReadsItsOperandInPassTwoOnly) {
     EXPECT_EQ(run.lines[2][0].error, 5);
 
     // The token END reads first keeps its value despite its error.
-    TwoPassRun bad_digit;
+    TwoPassRun bad_digit(ObjectOutput::pass_2_bytes);
     bad_digit.run(" END 12AB\n");
     EXPECT_EQ(bad_digit.lines[2][0].error, 6);
     EXPECT_EQ(bad_digit.lines[2][0].listing_address, 4u);
 }
 
 TEST(Directives, PageClearsListableAndAsksForANewPage) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.state.new_page_pending = false;
     run.run_pass(2, "P1 PAGE\n");
     ASSERT_EQ(run.lines[2].size(), 1u);
@@ -428,7 +364,7 @@ TEST(Directives, PageClearsListableAndAsksForANewPage) {
     EXPECT_TRUE(run.state.new_page_pending);
     EXPECT_EQ(run.lines[2][0].error, 10) << "pass 2 alone: P1 was never entered";
 
-    TwoPassRun labelled;
+    TwoPassRun labelled(ObjectOutput::pass_2_bytes);
     labelled.run(" NOP\nP1 PAGE\n PAGE 3\n NOP\n");
     EXPECT_EQ(labelled.value_of("P1"), 1u);
     EXPECT_EQ(labelled.lines[2][1].error, 0);
@@ -439,7 +375,7 @@ TEST(Directives, PageClearsListableAndAsksForANewPage) {
 }
 
 TEST(Directives, Title) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run_pass(2, " TITLE 'Monitor'\n");
     EXPECT_EQ(run.state.title_text, "Monitor");
     EXPECT_FALSE(run.lines[2][0].listable);
@@ -462,7 +398,7 @@ TEST(Directives, Title) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        TwoPassRun one;
+        TwoPassRun one(ObjectOutput::pass_2_bytes);
         one.run(c.source);
         EXPECT_EQ(one.state.title_text, c.title);
         EXPECT_EQ(one.lines[2].back().error, c.error);
@@ -471,7 +407,7 @@ TEST(Directives, Title) {
 }
 
 TEST(Directives, OtherDirectivesLeaveTheLineListable) {
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(" DB 1\n DW 1\n DRW 1\n DS 1\n FCC /A/\n FCCH /A/\n FCCZ /A/\nX EQU 1\n ORG 0\n END\n");
     ASSERT_EQ(run.lines[2].size(), 10u);
     for (const LineResult& line : run.lines[2]) {
@@ -481,9 +417,9 @@ TEST(Directives, OtherDirectivesLeaveTheLineListable) {
 }
 
 TEST(Directives, SynonymsBehaveIdenticallyInAProgram) {
-    TwoPassRun first;
+    TwoPassRun first(ObjectOutput::pass_2_bytes);
     first.run("A1 DB 1,'XY'\nA2 DS 3\nA3 DW 1234H\nA4 DRW 1234H\nA5 FCC /AB/\nA6 FCCH /AB/\nA7 FCCZ /AB/\n");
-    TwoPassRun second;
+    TwoPassRun second(ObjectOutput::pass_2_bytes);
     second.run("A1 FCB 1,'XY'\nA2 RMB 3\nA3 FDB 1234H\nA4 RDB 1234H\nA5 STR /AB/\nA6 STRH /AB/\nA7 STRZ /AB/\n");
     const std::vector<Bytes> bytes = {{0x01, 0x58, 0x59}, {}, {0x34, 0x12}, {0x12, 0x34},
                                       {0x41, 0x42}, {0x41, 0xC2}, {0x41, 0x42, 0x00}};
@@ -503,7 +439,7 @@ TEST(Directives, SynonymsBehaveIdenticallyInAProgram) {
 TEST(Directives, ADwOfAThousandItemsProducesTwoThousandBytes) {
     std::string line = " DW 0";
     for (int i = 1; i < 1000; ++i) line += "," + std::to_string(i * 65);
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(line + "\nAFTER NOP\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
     const Bytes& bytes = run.lines[2][0].bytes;
@@ -536,7 +472,7 @@ TEST(Directives, LongByteListsAndStrings) {
     std::string db = " DB 1";
     for (int i = 0; i < 299; ++i) db += ",2";
     std::string fcc = " FCC /" + std::string(300, 'Q') + "/";
-    TwoPassRun run;
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
     run.run(db + "\n" + fcc + "\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
     EXPECT_EQ(run.lines[2][0].bytes.size(), 300u);

@@ -634,39 +634,9 @@ TEST(EncoderFramework, ConditionsAndTheirFields) {
 
 // --- Both passes --------------------------------------------------------------
 
-struct LineResult {
-    uint16_t address = 0;
-    Bytes bytes;
-    uint8_t error = 0;
-};
-
-std::vector<LineResult> run_pass(AssemblyState& state, int pass) {
-    std::vector<LineResult> lines;
-    state.pass_number = static_cast<int16_t>(pass);
-    rewind_source(state);
-    state.end_of_pass = false;
-    state.line_number = 0;
-    state.location_counter = 0;
-    state.error_count = 0;
-    while (!state.end_of_pass) {
-        state.line_listable = true;
-        state.line_error = 0;
-        LineResult line;
-        line.address = state.location_counter;
-        if (process_statement(state) != 0) break;
-        line.bytes.assign(state.code_buffer.begin(),
-                          state.code_buffer.begin() + static_cast<long>(state.code_length));
-        line.error = state.line_error;
-        lines.push_back(line);
-        state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-    }
-    return lines;
-}
-
 TEST(Encoder, AForwardReferenceHasTheSameLengthInBothPasses) {
-    auto owned = std::make_unique<AssemblyState>();
-    AssemblyState& state = *owned;
-    state.source_data =
+    TwoPassRun run;
+    const std::string source =
         " JR FWD\n"
         " DJNZ FWD\n"
         " JR NZ,FWD\n"
@@ -679,8 +649,9 @@ TEST(Encoder, AForwardReferenceHasTheSameLengthInBothPasses) {
         " DW FWD\n"
         " DB FWD\n"
         "FWD NOP\n";
-    std::vector<LineResult> first = run_pass(state, 1);
-    std::vector<LineResult> second = run_pass(state, 2);
+    run.run(source);
+    const std::vector<LineResult>& first = run.lines[1];
+    const std::vector<LineResult>& second = run.lines[2];
     ASSERT_EQ(first.size(), 12u);
     ASSERT_EQ(second.size(), 12u);
     for (size_t i = 0; i < first.size(); ++i) {
@@ -704,20 +675,18 @@ TEST(Encoder, AForwardReferenceHasTheSameLengthInBothPasses) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
         EXPECT_EQ(hex(second[i].bytes), hex(expected[i]));
     }
-    const SymbolEntry* fwd = find_symbol(state, "FWD");
+    const SymbolEntry* fwd = run.symbol("FWD");
     ASSERT_NE(fwd, nullptr);
     EXPECT_EQ(fwd->value, 0x1Bu);
 }
 
 TEST(Encoder, ARejectedInstructionStillAdvancesTheLocationCounter) {
-    auto owned = std::make_unique<AssemblyState>();
-    AssemblyState& state = *owned;
-    state.source_data = " LD IX,IY\n JR PE,$\n CALL Z 1234H\n OUT (100H),A\nAFTER NOP\n";
-    run_pass(state, 1);
-    std::vector<LineResult> lines = run_pass(state, 2);
+    TwoPassRun run;
+    run.run(" LD IX,IY\n JR PE,$\n CALL Z 1234H\n OUT (100H),A\nAFTER NOP\n");
+    const std::vector<LineResult>& lines = run.lines[2];
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4].address, 3u + 2u + 3u + 2u);
-    const SymbolEntry* after = find_symbol(state, "AFTER");
+    const SymbolEntry* after = run.symbol("AFTER");
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->value, 10u);
     EXPECT_EQ(lines[4].error, 0);

@@ -13,6 +13,7 @@
 #include "driver/statement.h"
 #include "output/object_writer.h"
 #include "source/line_reader.h"
+#include "test_support.h"
 
 namespace {
 
@@ -237,35 +238,15 @@ TEST(ObjectWriter, IntelChecksumOfAZeroSumIsZero) {
 // Both passes over a source held in memory, the bytes of pass 2 going to the
 // object writer as the driver hands them over; returns the object file.
 std::string assemble(std::string_view text, bool intel = false) {
-    auto owned = std::make_unique<AssemblyState>();
-    AssemblyState& state = *owned;
-    state.intel_hex = intel ? 255 : 0;
-    state.source_data = std::string(text);
-    for (int pass = 1; pass <= 2; ++pass) {
-        state.pass_number = static_cast<int16_t>(pass);
-        rewind_source(state);
-        state.end_of_pass = false;
-        state.line_number = 0;
-        state.location_counter = 0;
-        state.error_count = 0;
-        while (!state.end_of_pass) {
-            state.line_listable = true;
-            state.line_error = 0;
-            if (process_statement(state) != 0) break;
-            if (pass == 2) {
-                EXPECT_EQ(state.line_error, 0) << "line " << state.line_number;
-            }
-            state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-            if (pass == 2) {
-                for (size_t i = 0; i < state.code_length; ++i) object_byte(state, state.code_buffer[i]);
-            }
-        }
-        if (pass == 1) {
-            EXPECT_EQ(state.object_file.buffer, "") << "pass 1 writes nothing";
-        }
+    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    run.state.intel_hex = intel ? 255 : 0;
+    run.run_pass(1, text);
+    EXPECT_EQ(run.state.object_file.buffer, "") << "pass 1 writes nothing";
+    run.run_pass(2, text);
+    for (const LineResult& line : run.lines[2]) {
+        EXPECT_EQ(line.error, 0) << "line " << line.line_number;
     }
-    object_end(state);
-    return state.object_file.buffer;
+    return run.object_file();
 }
 
 TEST(ObjectWriter, AnEmptySourceGivesOnlyTheEndRecord) {

@@ -19,60 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct LineResult {
-    uint16_t address = 0;
-    Bytes bytes;
-    uint8_t error = 0;
-    bool forward_reference = false;
-};
-
-// Runs passes over a source held in memory the way the driver does: per-pass and
-// per-line resets, the location counter advanced by each statement's length.
-struct TwoPassRun {
-    std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
-    AssemblyState& state = *owned;
-    std::vector<LineResult> lines[3];
-    uint16_t error_total[3] = {};
-
-    void run_pass(int pass, std::string_view text) {
-        state.source_data = std::string(text);
-        state.pass_number = static_cast<int16_t>(pass);
-        rewind_source(state);
-        state.end_of_pass = false;
-        state.line_number = 0;
-        state.location_counter = 0;
-        state.error_count = 0;
-        state.title_text.clear();
-        while (!state.end_of_pass) {
-            state.line_listable = true;
-            state.line_error = 0;
-            LineResult line;
-            line.address = state.location_counter;
-            if (process_statement(state) != 0) break;
-            if (state.fatal) break;
-            line.bytes.assign(state.code_buffer.begin(),
-                              state.code_buffer.begin() + static_cast<long>(state.code_length));
-            line.error = state.line_error;
-            line.forward_reference = state.forward_reference;
-            lines[pass].push_back(line);
-            state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-        }
-        error_total[pass] = state.error_count;
-    }
-    void run(std::string_view text) {
-        run_pass(1, text);
-        run_pass(2, text);
-    }
-    const SymbolEntry* symbol(std::string_view name) { return find_symbol(state, name); }
-    // The entry of a name that must be defined; a failure and a dummy when it is not.
-    const SymbolEntry& entry(std::string_view name) {
-        static const SymbolEntry missing{0xDEAD, 0xDEAD, "<missing>"};
-        const SymbolEntry* found = find_symbol(state, name);
-        if (found == nullptr) ADD_FAILURE() << name << " is not defined";
-        return found != nullptr ? *found : missing;
-    }
-};
-
 struct StatementCase {
     const char* line;  // checked in pass 2, after two NOPs (so at address 0002)
     bool case_sensitive;

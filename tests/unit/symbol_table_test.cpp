@@ -15,61 +15,9 @@
 #include "output/listing.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
+#include "test_support.h"
 
 namespace {
-
-// What one statement left behind in a pass.
-struct LineResult {
-    uint16_t address = 0;  // location counter before the statement
-    std::vector<uint8_t> bytes;
-    uint8_t error = 0;
-    bool forward_reference = false;
-};
-
-// Runs passes over a source held in memory the way the driver does: per-pass and
-// per-line resets, the location counter advanced by each statement's length.
-struct TwoPassRun {
-    std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
-    AssemblyState& state = *owned;
-    std::vector<LineResult> lines[3];
-
-    void run_pass(int pass, std::string_view text) {
-        state.source_data = std::string(text);
-        state.pass_number = static_cast<int16_t>(pass);
-        rewind_source(state);
-        state.end_of_pass = false;
-        state.line_number = 0;
-        state.location_counter = 0;
-        state.error_count = 0;
-        state.title_text.clear();
-        while (!state.end_of_pass) {
-            state.line_listable = true;
-            state.line_error = 0;
-            LineResult line;
-            line.address = state.location_counter;
-            if (process_statement(state) != 0) break;
-            if (state.fatal) return;
-            line.bytes.assign(state.code_buffer.begin(),
-                              state.code_buffer.begin() + static_cast<long>(state.code_length));
-            line.error = state.line_error;
-            line.forward_reference = state.forward_reference;
-            lines[pass].push_back(line);
-            state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-        }
-    }
-    void run(std::string_view text) {
-        run_pass(1, text);
-        run_pass(2, text);
-    }
-    const SymbolEntry* symbol(std::string_view name) { return find_symbol(state, name); }
-    // The entry of a name that must be defined; a failure and a dummy when it is not.
-    const SymbolEntry& entry(std::string_view name) {
-        static const SymbolEntry missing{0xDEAD, 0xDEAD, "<missing>"};
-        const SymbolEntry* found = find_symbol(state, name);
-        if (found == nullptr) ADD_FAILURE() << name << " is not defined";
-        return found != nullptr ? *found : missing;
-    }
-};
 
 // The names in the order the symbol listing writes them.
 std::vector<std::string> listed_names(AssemblyState& state) {
