@@ -123,10 +123,6 @@ unsigned next_char_slow(AssemblyState& state) {
 
 namespace {
 
-// Reads a run of name characters into buffer, each through fold; the first other
-// character is pushed back. Name characters are plain printable bytes, which
-// next_char would hand over one by one without a second look, so the run is
-// taken straight from the line.
 // next_char has just returned ch; is it the byte before the read position?
 bool came_from_source(const AssemblyState& state, unsigned ch) {
     return state.source_position > state.line_start &&
