@@ -89,7 +89,7 @@ void define_label(AssemblyState& state) {
         }
         return;
     }
-    SymbolEntry* entry = find_symbol(state, state.label_text);
+    SymbolEntry* entry = find_definition(state, state.label_text);
     if (entry == nullptr) {
         record_error(state, ERR_PHASE);
         return;

@@ -43,8 +43,12 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
         characters[name.size()] = 0;
         auto added = entries.emplace_hint(
             place, make_symbol_key(std::string_view(characters, name.size())), SymbolEntry{});
-        added->second.name = added->first.name;
-        return &added->second;
+        SymbolEntry* entry = &added->second;
+        entry->name = added->first.name;
+        SymbolTable& table = state.symbols;
+        (table.last_created != nullptr ? table.last_created->next_created : table.first_created) = entry;
+        table.last_created = entry;
+        return entry;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
     }
@@ -53,4 +57,16 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
 SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     auto found = state.symbols.entries.find(make_symbol_key(name));
     return found == state.symbols.entries.end() ? nullptr : &found->second;
+}
+
+SymbolEntry* find_definition(AssemblyState& state, std::string_view name) {
+    SymbolTable& table = state.symbols;
+    if (!table.definitions_begun) {
+        table.definitions_begun = true;
+        table.expected_definition = table.first_created;
+    }
+    SymbolEntry* entry = table.expected_definition;
+    if (entry == nullptr || entry->name != name) entry = find_symbol(state, name);
+    if (entry != nullptr) table.expected_definition = entry->next_created;
+    return entry;
 }

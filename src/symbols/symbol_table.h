@@ -22,6 +22,7 @@ struct SymbolEntry {
     uint16_t flags = 0;  // 0 when just created
     uint16_t value = 0;
     std::string_view name;  // refers to the key that owns the characters
+    SymbolEntry* next_created = nullptr;  // the entry pass 1 created after this one
 };
 
 // A name as a key of the table: its first eight bytes as one big-endian number
@@ -60,6 +61,12 @@ struct SymbolTable {
     std::pmr::map<SymbolKey, SymbolEntry, ByteOrder> entries{&arena};
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
+    // Pass 2 meets the definitions in the order pass 1 created their entries, so
+    // the entry after the last one defined is usually the next one asked for.
+    SymbolEntry* first_created = nullptr;
+    SymbolEntry* last_created = nullptr;
+    SymbolEntry* expected_definition = nullptr;
+    bool definitions_begun = false;
 };
 
 struct AssemblyState;
@@ -68,3 +75,6 @@ struct AssemblyState;
 // Returns nullptr, and marks the run fatal, when the table cannot grow.
 SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name);
 SymbolEntry* find_symbol(AssemblyState& state, std::string_view name);
+// find_symbol for a definition in pass 2 (a label, an EQU): the same entry, found
+// without a search when definitions come in the order pass 1 met them.
+SymbolEntry* find_definition(AssemblyState& state, std::string_view name);

@@ -133,7 +133,7 @@ void assign_symbol(AssemblyState& state) {
         if (!state.forward_reference) entry->value = value;
         return;
     }
-    SymbolEntry* entry = find_symbol(state, state.label_text);
+    SymbolEntry* entry = find_definition(state, state.label_text);
     if (entry == nullptr) {
         record_error(state, ERR_PHASE);
         return;

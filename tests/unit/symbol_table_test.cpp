@@ -236,6 +236,27 @@ TEST(SymbolTable, OverflowFromAnEquEndsThePass) {
     EXPECT_EQ(run.symbol("B1"), nullptr);
 }
 
+// Pass 2 looks definitions up in the order pass 1 created them; out of that
+// order, after a name that is missing, and twice in a row the answers must be
+// those of a plain search.
+TEST(SymbolTable, DefinitionsAreFoundInAnyOrder) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    const std::vector<std::string> created = {"START", "LOOP", "A1", "END.", "ZZ"};
+    for (const std::string& name : created) ASSERT_NE(find_or_add_symbol(state, name), nullptr);
+    const std::vector<std::string> asked = {"START", "LOOP", "ZZ", "A1", "NONE", "END.",
+                                            "END.",  "ZZ",   "START", "LOOP"};
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name);
+        SymbolEntry* expected = find_symbol(state, name);
+        EXPECT_EQ(find_definition(state, name), expected);
+        if (expected != nullptr) {
+            EXPECT_EQ(expected->name, name);
+        }
+    }
+    EXPECT_EQ(find_definition(state, "START2"), nullptr);
+}
+
 TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
     AssemblyState state;
     constexpr int kCount = 50000;
