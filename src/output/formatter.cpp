@@ -143,7 +143,8 @@ void format_message(std::string& destination, std::string_view format, MessageAr
         }
         // A lone '%' at the very end prints itself.
         char conversion = i < format.size() ? format[i++] : '%';
-        MessageArg arg = next_arg < args.size() ? args[next_arg] : MessageArg(uint16_t{0});
+        static constexpr MessageArg NO_ARGUMENT{uint16_t{0}};
+        const MessageArg& arg = next_arg < args.size() ? args[next_arg] : NO_ARGUMENT;
         ++next_arg;
 
         char digits[17];
