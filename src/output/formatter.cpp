@@ -178,5 +178,5 @@ void write_message(OutputFile& stream, std::string_view format, MessageArgs args
     // Formatting straight into the stream's buffer keeps the formatter the only
     // writer of text without a copy per call.
     format_message(stream.buffer, format, args);
-    write_text(stream, std::string_view());
+    after_write(stream);
 }

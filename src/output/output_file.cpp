@@ -35,6 +35,10 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
 
 void write_text(OutputFile& out, std::string_view text) {
     out.buffer.append(text);
+    after_write(out);
+}
+
+void after_write(OutputFile& out) {
     if (out.unbuffered || out.buffer.size() >= FLUSH_THRESHOLD) flush_output_file(out);
 }
 

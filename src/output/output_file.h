@@ -27,5 +27,7 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
 void write_text(OutputFile& out, std::string_view text);
 void write_char(OutputFile& out, char ch);
 void flush_output_file(OutputFile& out);
+// For text added to the buffer directly: flushes when the buffer is due.
+void after_write(OutputFile& out);
 // Flushes and closes the stream; returns false when anything written to it was lost.
 bool close_output_file(OutputFile& out);
