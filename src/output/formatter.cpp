@@ -96,14 +96,18 @@ private:
 }
 
 // "%02x" and "%04x": hexadecimal filled with zeros to the width, and cut to its
-// first `width` digits when longer, as the general path would print it.
+// first `width` digits when longer, as the general path would print it. Within
+// the width, that is simply one digit per nibble.
 void put_hex(Sink& out, uint16_t value, unsigned width) {
     static constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
-    unsigned length = value >= 0x1000 ? 4 : value >= 0x100 ? 3 : value >= 0x10 ? 2 : 1;
     char text[4];
-    for (unsigned k = 0; k < length; ++k) text[k] = DIGIT_CHARS[(value >> (4 * (length - 1 - k))) & 0xF];
-    if (length < width) out.repeat('0', width - length);
-    out.put(std::string_view(text, length < width ? length : width));
+    if (width == 2 && value > 0xFF) {
+        // Cut to its first two digits.
+        unsigned shift = value >= 0x1000 ? 8 : 4;
+        value = static_cast<uint16_t>(value >> shift);
+    }
+    for (unsigned k = 0; k < width; ++k) text[k] = DIGIT_CHARS[(value >> (4 * (width - 1 - k))) & 0xF];
+    out.put(std::string_view(text, width));
 }
 
 }  // namespace
