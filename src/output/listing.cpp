@@ -23,18 +23,22 @@ void write_page_header(AssemblyState& state) {
 }
 
 void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
-    OutputFile& out = state.listing_file;
+    // The entry, after a line end or the separator where one is due, in one write.
+    static constexpr std::string_view SHORT_FORMATS[] = {"%-8s-%04x", "   %-8s-%04x",
+                                                         "\n%-8s-%04x"};
+    static constexpr std::string_view LONG_FORMATS[] = {"%-24s-%04x", "   %-24s-%04x",
+                                                        "\n%-24s-%04x"};
     bool long_name = entry.name.size() > 8;
     unsigned width = long_name ? 29 : 13;
     if (state.symbol_column != 0) width += 3;
+    size_t prefix = state.symbol_column != 0 ? 1 : 0;  // the separator
     if (state.symbol_column + width >= state.page_width) {
-        write_message(out, "\n");
+        prefix = 2;  // a line end instead
         state.symbol_column = 0;
         width -= 3;
     }
-    if (state.symbol_column != 0) write_message(out, "   ");
-    write_message(out, long_name ? "%-24s" : "%-8s", {entry.name});
-    write_message(out, "-%04x", {entry.value});
+    write_message(state.listing_file, (long_name ? LONG_FORMATS : SHORT_FORMATS)[prefix],
+                  {entry.name, entry.value});
     state.symbol_column = static_cast<uint16_t>(state.symbol_column + width);
 }
 
