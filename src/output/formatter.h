@@ -20,8 +20,8 @@ struct MessageArg {
     constexpr MessageArg(const char* text) : text(text), is_text(true) {}
     MessageArg(const std::string& text) : text(text), is_text(true) {}
 
-    uint16_t number = 0;
     std::string_view text;
+    uint16_t number = 0;
     bool is_text = false;
 };
 
