@@ -37,6 +37,12 @@ std::string_view number_text(uint16_t value, unsigned radix, char (&digits)[17])
 
 // Collects output in a small local buffer and moves it to the destination in
 // pieces: most calls format a few characters, and this keeps each one a store.
+//
+// g++ 12 at -O2 warns that the unrolled copy in put() reads past a one-character
+// text; it cannot tell that only the first `n` cases run. The copy never reads
+// beyond text.size().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 class Sink {
 public:
     explicit Sink(std::string& destination) : destination_(destination) {}
@@ -56,15 +62,37 @@ public:
                 return;
             }
         }
-        // Most pieces are a few characters: a loop beats a call to memcpy.
-        if (text.size() <= 8) {
-            for (char ch : text) buffer_[used_++] = ch;
+        // Most pieces are a few characters: copied one by one, unrolled, rather
+        // than with a call to memcpy.
+        size_t n = text.size();
+        if (n <= 8) {
+            char* to = buffer_ + used_;
+            const char* from = text.data();
+            switch (n) {
+                case 8: to[7] = from[7]; [[fallthrough]];
+                case 7: to[6] = from[6]; [[fallthrough]];
+                case 6: to[5] = from[5]; [[fallthrough]];
+                case 5: to[4] = from[4]; [[fallthrough]];
+                case 4: to[3] = from[3]; [[fallthrough]];
+                case 3: to[2] = from[2]; [[fallthrough]];
+                case 2: to[1] = from[1]; [[fallthrough]];
+                case 1: to[0] = from[0]; [[fallthrough]];
+                default: break;
+            }
+            used_ += n;
             return;
         }
         std::memcpy(buffer_ + used_, text.data(), text.size());
         used_ += text.size();
     }
     void repeat(char ch, size_t count) {
+        if (count <= 8) {
+            // Eight fill characters are stored at once; only `count` of them count.
+            if (sizeof buffer_ - used_ < 8) flush();
+            std::memset(buffer_ + used_, ch, 8);
+            used_ += count;
+            return;
+        }
         while (count-- != 0) put(ch);
     }
 
@@ -78,6 +106,7 @@ private:
     char buffer_[256];
     size_t used_ = 0;
 };
+#pragma GCC diagnostic pop
 
 [[gnu::always_inline]] inline void emit(Sink& out, Conversion& conv, std::string_view text) {
     if (conv.negative) {
@@ -100,14 +129,16 @@ private:
 // the width, that is simply one digit per nibble.
 void put_hex(Sink& out, uint16_t value, unsigned width) {
     static constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
-    char text[4];
-    if (width == 2 && value > 0xFF) {
-        // Cut to its first two digits.
-        unsigned shift = value >= 0x1000 ? 8 : 4;
-        value = static_cast<uint16_t>(value >> shift);
+    if (width == 2) {
+        // Cut to its first two digits when longer.
+        if (value > 0xFF) value = static_cast<uint16_t>(value >> (value >= 0x1000 ? 8 : 4));
+        const char text[2] = {DIGIT_CHARS[(value >> 4) & 0xF], DIGIT_CHARS[value & 0xF]};
+        out.put(std::string_view(text, 2));
+        return;
     }
-    for (unsigned k = 0; k < width; ++k) text[k] = DIGIT_CHARS[(value >> (4 * (width - 1 - k))) & 0xF];
-    out.put(std::string_view(text, width));
+    const char text[4] = {DIGIT_CHARS[value >> 12], DIGIT_CHARS[(value >> 8) & 0xF],
+                          DIGIT_CHARS[(value >> 4) & 0xF], DIGIT_CHARS[value & 0xF]};
+    out.put(std::string_view(text, 4));
 }
 
 }  // namespace
@@ -132,6 +163,18 @@ void format_message(std::string& destination, std::string_view format, MessageAr
                     static_cast<unsigned>(format[i + 1] - '0'));
             ++next_arg;
             i += 3;
+            continue;
+        }
+        if (i < format.size() && (format[i] == 's' || format[i] == 'c')) {
+            // A text or a character with no width: written as it is.
+            static constexpr MessageArg NO_TEXT{uint16_t{0}};
+            const MessageArg& arg = next_arg < args.size() ? args[next_arg] : NO_TEXT;
+            ++next_arg;
+            if (format[i++] == 's') {
+                out.put(arg.text);
+            } else if ((arg.number & 0xFF) != 0) {
+                out.put(static_cast<char>(arg.number & 0xFF));
+            }
             continue;
         }
 
