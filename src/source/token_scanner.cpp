@@ -1,5 +1,7 @@
 #include "source/token_scanner.h"
 
+#include <array>
+
 #include "driver/assembly_state.h"
 #include "driver/errors.h"
 #include "source/line_reader.h"
@@ -192,18 +194,39 @@ const Token& next_token(AssemblyState& state) {
 
 void unget_token(AssemblyState& state) { state.token_pushed_back = true; }
 
+namespace {
+
+// The value of a hexadecimal digit of either case; 0xFF for anything else.
+constexpr std::array<uint8_t, 256> make_digit_values() {
+    std::array<uint8_t, 256> values{};
+    for (unsigned ch = 0; ch < 256; ++ch) {
+        values[ch] = 0xFF;
+        if (ch >= '0' && ch <= '9') values[ch] = static_cast<uint8_t>(ch - '0');
+        if (ch >= 'A' && ch <= 'F') values[ch] = static_cast<uint8_t>(ch - 'A' + 10);
+        if (ch >= 'a' && ch <= 'f') values[ch] = static_cast<uint8_t>(ch - 'a' + 10);
+    }
+    return values;
+}
+
+constexpr std::array<uint8_t, 256> DIGIT_VALUES = make_digit_values();
+
+}  // namespace
+
 void convert_number(AssemblyState& state, unsigned radix) {
     uint16_t value = 0;
     set_token(state, TOKEN_VALUE, 0);
     for (char c : state.token_text) {
-        unsigned upper = to_upper(static_cast<unsigned char>(c));
-        uint16_t digit = static_cast<uint16_t>(is_digit(upper) ? upper - 48 : upper - 55);
-        value = static_cast<uint16_t>(value * radix + digit);
-        if (!is_hex_digit(upper) || digit >= radix) {
-            state.current_token.value = value;
+        unsigned digit = DIGIT_VALUES[static_cast<unsigned char>(c)];
+        if (digit >= radix) {
+            // Not a digit of the radix: it still enters the value, as the upper-cased
+            // character less 48 for a decimal digit or 55 for anything else.
+            unsigned upper = to_upper(static_cast<unsigned char>(c));
+            digit = static_cast<uint16_t>(is_digit(upper) ? upper - 48 : upper - 55);
+            state.current_token.value = static_cast<uint16_t>(value * radix + digit);
             expression_error(state, ERR_EXPRESSION_SYNTAX);
             return;
         }
+        value = static_cast<uint16_t>(value * radix + digit);
     }
     state.current_token.value = value;
 }
