@@ -165,6 +165,21 @@ void format_message(std::string& destination, std::string_view format, MessageAr
             i += 3;
             continue;
         }
+        if (i + 1 < format.size() && format[i] == '5' && format[i + 1] == 'u') {
+            // "%5u": a 16-bit number has at most five digits, so it is never cut.
+            uint16_t value = next_arg < args.size() ? args[next_arg].number : 0;
+            ++next_arg;
+            i += 2;
+            char digits[5];
+            size_t length = 0;
+            do {
+                digits[4 - length++] = static_cast<char>('0' + value % 10);
+                value = static_cast<uint16_t>(value / 10);
+            } while (value != 0);
+            out.repeat(' ', 5 - length);
+            out.put(std::string_view(digits + 5 - length, length));
+            continue;
+        }
         if (i < format.size() && (format[i] == 's' || format[i] == 'c')) {
             // A text or a character with no width: written as it is.
             static constexpr MessageArg NO_TEXT{uint16_t{0}};
