@@ -6,6 +6,17 @@
 
 namespace {
 
+constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
+constexpr MessageArg NO_ARGUMENT{uint16_t{0}};
+
+// The argument of the next conversion; every conversion takes one, and a missing
+// one reads as 0.
+const MessageArg& take_argument(MessageArgs args, size_t& next_arg) {
+    const MessageArg& arg = next_arg < args.size() ? args[next_arg] : NO_ARGUMENT;
+    ++next_arg;
+    return arg;
+}
+
 struct Conversion {
     uint16_t width = 0;
     bool left_justify = false;
@@ -16,7 +27,6 @@ struct Conversion {
 // Digits of value in radix, most significant first, into a small buffer; returns
 // the text. The radixes that are powers of two take shifts, not divisions.
 std::string_view number_text(uint16_t value, unsigned radix, char (&digits)[17]) {
-    static constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
     char* end = digits + sizeof digits;
     char* p = end;
     unsigned shift = radix == 16 ? 4 : radix == 8 ? 3 : radix == 2 ? 1 : 0;
@@ -128,7 +138,6 @@ private:
 // first `width` digits when longer, as the general path would print it. Within
 // the width, that is simply one digit per nibble.
 void put_hex(Sink& out, uint16_t value, unsigned width) {
-    static constexpr char DIGIT_CHARS[] = "0123456789ABCDEF";
     if (width == 2) {
         // Cut to its first two digits when longer.
         if (value > 0xFF) value = static_cast<uint16_t>(value >> (value >= 0x1000 ? 8 : 4));
@@ -157,19 +166,18 @@ void format_message(std::string& destination, std::string_view format, MessageAr
             if (i == format.size()) break;
         }
         ++i;  // the '%'
-        if (i + 2 < format.size() + 0 && format[i] == '0' && format[i + 2] == 'x' &&
+        // The conversions the listing and the object file use most take short
+        // paths that print what the general path below would.
+        if (i + 2 < format.size() && format[i] == '0' && format[i + 2] == 'x' &&
             (format[i + 1] == '2' || format[i + 1] == '4')) {
-            put_hex(out, next_arg < args.size() ? args[next_arg].number : 0,
+            put_hex(out, take_argument(args, next_arg).number,
                     static_cast<unsigned>(format[i + 1] - '0'));
-            ++next_arg;
             i += 3;
             continue;
         }
         if (i + 1 < format.size() && format[i] == '5' && format[i + 1] == 'u') {
-            // "%5u": a 16-bit number has at most five digits, so it is never cut.
-            uint16_t value = next_arg < args.size() ? args[next_arg].number : 0;
-            ++next_arg;
-            i += 2;
+            // A 16-bit number has at most five digits, so "%5u" never cuts it.
+            uint16_t value = take_argument(args, next_arg).number;
             char digits[5];
             size_t length = 0;
             do {
@@ -178,13 +186,12 @@ void format_message(std::string& destination, std::string_view format, MessageAr
             } while (value != 0);
             out.repeat(' ', 5 - length);
             out.put(std::string_view(digits + 5 - length, length));
+            i += 2;
             continue;
         }
         if (i < format.size() && (format[i] == 's' || format[i] == 'c')) {
             // A text or a character with no width: written as it is.
-            static constexpr MessageArg NO_TEXT{uint16_t{0}};
-            const MessageArg& arg = next_arg < args.size() ? args[next_arg] : NO_TEXT;
-            ++next_arg;
+            const MessageArg& arg = take_argument(args, next_arg);
             if (format[i++] == 's') {
                 out.put(arg.text);
             } else if ((arg.number & 0xFF) != 0) {
@@ -205,9 +212,7 @@ void format_message(std::string& destination, std::string_view format, MessageAr
         }
         // A lone '%' at the very end prints itself.
         char conversion = i < format.size() ? format[i++] : '%';
-        static constexpr MessageArg NO_ARGUMENT{uint16_t{0}};
-        const MessageArg& arg = next_arg < args.size() ? args[next_arg] : NO_ARGUMENT;
-        ++next_arg;
+        const MessageArg& arg = take_argument(args, next_arg);
 
         char digits[17];
         unsigned radix = 0;

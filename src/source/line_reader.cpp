@@ -202,12 +202,12 @@ std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) 
 
 void read_name(AssemblyState& state, std::string& buffer) {
     std::string storage;
-    buffer = std::string(read_name_view(state, storage));
+    buffer.assign(read_name_view(state, storage));
 }
 
 void read_mnemonic(AssemblyState& state, std::string& buffer) {
     std::string storage;
-    buffer = std::string(read_mnemonic_view(state, storage));
+    buffer.assign(read_mnemonic_view(state, storage));
 }
 
 void skip_line(AssemblyState& state) {

@@ -97,7 +97,7 @@ void encode_rst(AssemblyState& state, CodeCursor& cursor) {
     }
 }
 
-void encode_out(AssemblyState& state, CodeCursor& cursor) {
+void encode_out(AssemblyState& state) {
     uint16_t port = classify_operand(state);
     if (port == OPERAND_IND_C) {
         code_byte(state, 0) = 0xED;
@@ -123,10 +123,9 @@ void encode_out(AssemblyState& state, CodeCursor& cursor) {
     } else {
         record_error(state, ERR_INVALID_REGISTER);
     }
-    (void)cursor;
 }
 
-void encode_in(AssemblyState& state, CodeCursor& cursor) {
+void encode_in(AssemblyState& state) {
     uint16_t target = classify_operand(state);
     expect_comma(state);
     uint16_t port = classify_operand(state);
@@ -150,7 +149,6 @@ void encode_in(AssemblyState& state, CodeCursor& cursor) {
     } else {
         record_error(state, ERR_INVALID_REGISTER);
     }
-    (void)cursor;
 }
 
 void encode_ret(AssemblyState& state, CodeCursor& cursor) {
@@ -233,8 +231,8 @@ void run_class_routine(AssemblyState& state, CodeCursor& cursor, uint16_t instru
     switch (instruction_class) {
         case CLASS_IM: encode_im(state, cursor); break;
         case CLASS_RST: encode_rst(state, cursor); break;
-        case CLASS_OUT: encode_out(state, cursor); break;
-        case CLASS_IN: encode_in(state, cursor); break;
+        case CLASS_OUT: encode_out(state); break;
+        case CLASS_IN: encode_in(state); break;
         case CLASS_RET: encode_ret(state, cursor); break;
         case CLASS_CALL: encode_call_jp(state, cursor, false); break;
         case CLASS_JP: encode_call_jp(state, cursor, true); break;
