@@ -4,12 +4,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/command_line.h"
-#include "driver/statement.h"
+#include "driver/engine.h"
 #include "output/formatter.h"
-#include "output/listing.h"
-#include "output/object_writer.h"
 #include "source/line_reader.h"
 
 namespace {
@@ -19,44 +17,43 @@ constexpr std::string_view USAGE_TEXT =
     "Talverin ravlin 1.0.0\n"
     "Two-pass cross-assembler for the Z80: S-record or Intel HEX object, and a listing.\n";
 
-// Exit status for a run with errors: the count, but never one that reads as
-// success or as a fatal condition.
-int status_for_errors(uint16_t error_count) { return error_count <= 254 ? error_count : 254; }
-
 int report_unable_to_access(AssemblyState& state, std::string_view path) {
-    write_message(state.error_file, "Unable to access: '%s'\n", {path});
+    write_message(state.driver.error_file, "Unable to access: '%s'\n", {path});
     return FATAL_STATUS;
 }
 
 // Reads the whole source; false when it cannot be opened or read (a directory,
 // an I/O error, or a file too large to hold in memory).
 bool read_source(AssemblyState& state) {
-    std::FILE* file = std::fopen(state.source_path.c_str(), "rb");
+    DriverState& driver = state.driver;
+    std::FILE* file = std::fopen(driver.source_path.c_str(), "rb");
     if (file == nullptr) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
     try {
         // Room for the whole of a regular file at once, so the text is not copied
         // as it grows; a stream whose size cannot be told is read all the same.
         std::error_code error;
-        if (std::filesystem::is_regular_file(state.source_path, error)) {
-            auto size = std::filesystem::file_size(state.source_path, error);
-            if (!error) state.source_data.reserve(static_cast<size_t>(size));
+        if (std::filesystem::is_regular_file(driver.source_path, error)) {
+            auto size = std::filesystem::file_size(driver.source_path, error);
+            if (!error) driver.source_storage.reserve(static_cast<size_t>(size));
         }
         char chunk[1 << 16];
         for (;;) {
             size_t got = std::fread(chunk, 1, sizeof chunk, file);
-            state.source_data.append(chunk, got);
+            driver.source_storage.append(chunk, got);
             if (got < sizeof chunk) break;
         }
     } catch (const std::exception&) {
         return false;
     }
-    return std::ferror(file) == 0;
+    if (std::ferror(file) != 0) return false;
+    load_source(state, driver.source_storage);
+    return true;
 }
 
 bool is_same_file_as_source(const AssemblyState& state, const std::string& path) {
     std::error_code error;
-    return std::filesystem::equivalent(state.source_path, path, error) && !error;
+    return std::filesystem::equivalent(state.driver.source_path, path, error) && !error;
 }
 
 // Opens an output, refusing one that would overwrite the source.
@@ -66,101 +63,41 @@ bool open_output(AssemblyState& state, OutputFile& out, const std::string& path)
 }
 
 bool open_files(AssemblyState& state, const CommandLine& line, std::string& failed_path) {
-    state.source_path = path_with_extension(line.source_name, "ASM");
-    failed_path = state.source_path;
+    state.driver.source_path = path_with_extension(line.source_name, "ASM");
+    failed_path = state.driver.source_path;
     if (!read_source(state)) return false;
 
     std::string base = name_without_extension(line.source_name);
+    OutputFile& listing = state.listing.listing_file;
     if (!line.listing_name.has_value()) {
-        attach_output_file(state.listing_file, stdout, "stdout", false);
+        attach_output_file(listing, stdout, "stdout", false);
     } else {
         failed_path = line.listing_derived ? base + ".LST"
                                            : path_with_extension(*line.listing_name, "LST");
-        if (!open_output(state, state.listing_file, failed_path)) return false;
+        if (!open_output(state, listing, failed_path)) return false;
     }
     failed_path = line.object_name.has_value() ? path_with_extension(*line.object_name, "HEX")
                                                : base + ".HEX";
-    return open_output(state, state.object_file, failed_path);
-}
-
-bool output_failed(const AssemblyState& state) {
-    return state.listing_file.failed || state.object_file.failed;
-}
-
-// A fatal condition inside a pass: a symbol table that cannot grow (already
-// reported) or a failed write.
-int fatal_status(AssemblyState& state) {
-    if (state.listing_file.failed) return report_unable_to_access(state, state.listing_file.path);
-    if (state.object_file.failed) return report_unable_to_access(state, state.object_file.path);
-    return FATAL_STATUS;
-}
-
-void start_pass(AssemblyState& state) {
-    rewind_source(state);
-    state.end_of_pass = false;
-    state.line_number = 0;
-    state.location_counter = 0;
-    state.error_count = 0;
-    state.title_text.clear();
-}
-
-// Returns false when the run must end on a fatal condition.
-bool run_pass(AssemblyState& state) {
-    if (!state.quiet) write_message(state.error_file, "Pass %u... ", {static_cast<uint16_t>(state.pass_number)});
-    start_pass(state);
-    while (!state.end_of_pass) {
-        state.line_listable = true;
-        state.line_error = 0;
-        if (process_statement(state) != 0) {
-            state.end_of_pass = true;
-            state.code_length = 0;
-            break;
-        }
-        if (state.fatal) return false;
-        state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-        if (state.pass_number == 2) {
-            list_line(state);
-            for (size_t i = 0; i < state.code_length; ++i) object_byte(state, state.code_buffer[i]);
-            if (output_failed(state)) return false;
-        }
-    }
-    return true;
-}
-
-int finish(AssemblyState& state) {
-    if (state.error_count != 0) {
-        write_message(state.listing_file, "\n%u error(s) occured in this assembly.\n",
-                      {state.error_count});
-    }
-    if (!state.quiet) write_message(state.error_file, "%u error(s).\n", {state.error_count});
-    list_symbols(state);
-    if (state.listing_file.failed) return fatal_status(state);
-    object_end(state);
-    if (!close_output_file(state.object_file)) return fatal_status(state);
-    return status_for_errors(state.error_count);
+    return open_output(state, state.object.object_file, failed_path);
 }
 
 }  // namespace
 
 int run_assembler(AssemblyState& state, std::span<const std::string_view> args) {
-    attach_output_file(state.error_file, stderr, "stderr", true);
+    attach_output_file(state.driver.error_file, stderr, "stderr", true);
     if (args.empty()) {
-        write_text(state.error_file, USAGE_TEXT);
+        write_text(state.driver.error_file, USAGE_TEXT);
         return FATAL_STATUS;
     }
     CommandLine line;
     CommandLineResult parsed = parse_command_line(state, args, line);
     if (!parsed.ok) {
-        write_message(state.error_file, "Invalid option: %s\n", {parsed.rejected_argument});
+        write_message(state.driver.error_file, "Invalid option: %s\n", {parsed.rejected_argument});
         return FATAL_STATUS;
     }
     std::string failed_path;
     if (!open_files(state, line, failed_path)) return report_unable_to_access(state, failed_path);
-
-    for (state.pass_number = 1; state.pass_number <= 2; ++state.pass_number) {
-        if (!run_pass(state)) return fatal_status(state);
-    }
-    return finish(state);
+    return assemble_loaded_source(state);
 }
 
 int run_assembler(std::span<const std::string_view> args) {

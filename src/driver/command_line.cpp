@@ -1,7 +1,7 @@
 #include "driver/command_line.h"
 
-#include "driver/assembly_state.h"
-#include "source/line_reader.h"
+#include "core/assembly_state.h"
+#include "core/characters.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ size_t extension_position(std::string_view name) {
 bool apply_flags(AssemblyState& state, std::string_view letters, CommandLine& line) {
     for (char letter : letters) {
         switch (to_upper(static_cast<unsigned char>(letter))) {
-            case 'C': state.case_sensitive = OPTION_ON; break;
-            case 'F': state.full_listing = OPTION_ON; break;
-            case 'I': state.intel_hex = OPTION_ON; break;
-            case 'Q': state.quiet = OPTION_ON; break;
-            case 'S': state.symbol_listing = OPTION_ON; break;
+            case 'C': state.options.case_sensitive = OPTION_ON; break;
+            case 'F': state.options.full_listing = OPTION_ON; break;
+            case 'I': state.options.intel_hex = OPTION_ON; break;
+            case 'Q': state.options.quiet = OPTION_ON; break;
+            case 'S': state.options.symbol_listing = OPTION_ON; break;
             case 'T':
                 line.listing_name.reset();
                 line.listing_derived = false;
@@ -45,8 +45,8 @@ bool apply_setting(AssemblyState& state, std::string_view arg, CommandLine& line
             line.listing_name = std::string(value);
             line.listing_derived = false;
             return true;
-        case 'P': state.page_length = static_cast<int16_t>(decimal_value(value) - 1); return true;
-        case 'W': state.page_width = decimal_value(value); return true;
+        case 'P': state.options.page_length = static_cast<int16_t>(decimal_value(value) - 1); return true;
+        case 'W': state.options.page_width = decimal_value(value); return true;
         default: return false;
     }
 }

@@ -1,8 +1,11 @@
 #include "driver/statement.h"
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "source/line_reader.h"
+#include "source/token_scanner.h"
+#include "symbols/symbol_table.h"
 #include "z80/directives.h"
 #include "z80/encoder.h"
 
@@ -22,11 +25,11 @@ void read_label_field(AssemblyState& state, unsigned first) {
         return;
     }
     unget_char(state, first);
-    state.label_text = read_name_view(state, state.label_storage);
-    if (!state.label_text.empty() && state.label_text.back() == ':') state.label_text.remove_suffix(1);
-    if (lookup_register(state.label_text) != nullptr) {
+    state.driver.label_text = read_name_view(state, state.driver.label_storage);
+    if (!state.driver.label_text.empty() && state.driver.label_text.back() == ':') state.driver.label_text.remove_suffix(1);
+    if (lookup_register(state.driver.label_text) != nullptr) {
         record_error(state, ERR_LABEL_USE);
-        state.label_text = {};
+        state.driver.label_text = {};
     }
 }
 
@@ -38,9 +41,10 @@ void read_mnemonic_field(AssemblyState& state) {
         return;
     }
     unget_char(state, ch);
-    state.token_text = read_mnemonic_view(state, state.token_storage);
-    state.current_opcode = lookup_opcode(state.token_text);
-    if (state.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
+    DriverState& driver = state.driver;
+    driver.mnemonic_text = read_mnemonic_view(state, driver.mnemonic_storage);
+    driver.current_opcode = lookup_opcode(driver.mnemonic_text);
+    if (state.driver.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
 }
 
 void check_rest_of_line(AssemblyState& state) {
@@ -52,48 +56,29 @@ void check_rest_of_line(AssemblyState& state) {
 }  // namespace
 
 int process_statement(AssemblyState& state) {
-    state.listing_address = state.location_counter;
-    state.code_length = 0;
-    state.forward_reference = false;
-    state.label_text = {};
+    begin_statement_code(state, state.driver.location_counter);
+    start_statement_errors(state);
+    state.driver.label_text = {};
+    begin_token_line(state);
     if (begin_line(state) != 0) return 1;
 
     unsigned first = next_char(state);
-    if (state.line_state == END_OF_SOURCE) return 1;
+    if (state.reader.line_state == END_OF_SOURCE) return 1;
     read_label_field(state, first);
 
     skip_blanks(state);
-    state.current_opcode = nullptr;
+    state.driver.current_opcode = nullptr;
     read_mnemonic_field(state);
-    if (state.current_opcode == nullptr) {
+    if (state.driver.current_opcode == nullptr) {
         define_label(state);
         skip_line(state);
         return 0;
     }
-    if ((state.current_opcode->class_word & CLASS_DIRECTIVE) != 0) {
+    if ((state.driver.current_opcode->class_word & CLASS_DIRECTIVE) != 0) {
         process_directive(state);
     } else {
         encode_instruction(state);
     }
     check_rest_of_line(state);
     return 0;
-}
-
-void define_label(AssemblyState& state) {
-    if (state.label_text.empty()) return;
-    if (state.pass_number == 1) {
-        SymbolEntry* entry = find_or_add_symbol(state, state.label_text);
-        if (entry != nullptr && entry->flags == 0) {
-            entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
-            entry->value = state.location_counter;
-        }
-        return;
-    }
-    SymbolEntry* entry = find_definition(state, state.label_text);
-    if (entry == nullptr) {
-        record_error(state, ERR_PHASE);
-        return;
-    }
-    entry->flags = SYMBOL_DEFINED;
-    if (entry->value != state.location_counter) record_error(state, ERR_DUPLICATE_SYMBOL);
 }

@@ -1,7 +1,7 @@
 #include "expr/evaluator.h"
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
 #include "source/token_scanner.h"
 
 namespace {
@@ -57,8 +57,8 @@ uint16_t refuse_nesting(AssemblyState& state) {
 }
 
 struct DepthGuard {
-    explicit DepthGuard(AssemblyState& state) : state(state) { ++state.expression_depth; }
-    ~DepthGuard() { --state.expression_depth; }
+    explicit DepthGuard(AssemblyState& state) : state(state) { ++state.expression.expression_depth; }
+    ~DepthGuard() { --state.expression.expression_depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     AssemblyState& state;
@@ -79,7 +79,7 @@ bool read_operand(AssemblyState& state, uint16_t limit, uint16_t& v) {
             case TOKEN_END: expression_error(state, ERR_EXPRESSION_SYNTAX); return false;
             case TOKEN_OPERATOR:
                 if (token.value == '*' && (token.kind_word & TOKEN_PREFIX) != 0) {
-                    v = state.location_counter;
+                    v = state.driver.location_counter;
                     return true;
                 }
                 if ((token.kind_word & TOKEN_PREFIX) != 0) {
@@ -100,7 +100,7 @@ bool read_operand(AssemblyState& state, uint16_t limit, uint16_t& v) {
 }  // namespace
 
 uint16_t evaluate(AssemblyState& state, uint16_t limit) {
-    if (state.expression_depth >= MAX_EXPRESSION_DEPTH) return refuse_nesting(state);
+    if (state.expression.expression_depth >= MAX_EXPRESSION_DEPTH) return refuse_nesting(state);
     DepthGuard guard(state);
 
     uint16_t v = 0;
@@ -141,7 +141,7 @@ uint16_t evaluate(AssemblyState& state, uint16_t limit) {
 }
 
 uint16_t evaluate_expression(AssemblyState& state) {
-    state.expression_invalid = false;
+    start_expression_errors(state);
     uint16_t v = evaluate(state, LIMIT_TOP);
-    return state.expression_invalid ? 0 : v;
+    return state.errors.expression_invalid ? 0 : v;
 }

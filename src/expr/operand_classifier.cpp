@@ -1,7 +1,8 @@
 #include "expr/operand_classifier.h"
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "expr/evaluator.h"
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
@@ -23,7 +24,7 @@ uint16_t classify_bracketed_register(AssemblyState& state, uint16_t reg, uint16_
         case REG_HL: return OPERAND_IND_HL;
         case REG_IX:
         case REG_IY: {
-            const Token& after = state.current_token;
+            const Token& after = state.scanner.current_token;
             if (is_operator(after, '+') || is_operator(after, '-')) {
                 // The sign becomes the prefix of the displacement's first operand,
                 // and the closing parenthesis ends the level.
@@ -45,21 +46,19 @@ uint16_t classify_parenthesised(AssemblyState& state, uint16_t& value) {
         uint16_t reg = token.value;
         next_token(state);
         uint16_t operand_class = classify_bracketed_register(state, reg, value);
-        if (!is_operator(state.current_token, ')')) expression_error(state, ERR_EXPRESSION_SYNTAX);
+        if (!is_operator(state.scanner.current_token, ')')) expression_error(state, ERR_EXPRESSION_SYNTAX);
         return operand_class;
     }
     unget_token(state);
     uint16_t inside = evaluate(state, LIMIT_PAREN);
-    skip_blanks(state);
-    unsigned ch = next_char(state);
-    unget_char(state, ch);
+    // "(" expression ")" is a memory operand only when nothing follows it: in
+    // (2)+1 the parenthesis merely began an expression.
+    unsigned ch = peek_after_blanks(state);
     if (ch == ',' || ch == '\n') {
         value = inside;
         return OPERAND_MEMORY;
     }
-    state.current_token.kind_word = TOKEN_VALUE;
-    state.current_token.value = inside;
-    unget_token(state);
+    push_back_value(state, inside);
     value = evaluate(state, LIMIT_TOP);
     unget_token(state);
     return OPERAND_IMMEDIATE;
@@ -68,7 +67,7 @@ uint16_t classify_parenthesised(AssemblyState& state, uint16_t& value) {
 }  // namespace
 
 uint16_t classify_operand(AssemblyState& state) {
-    state.expression_invalid = false;
+    start_expression_errors(state);
     uint16_t operand_class = OPERAND_IMMEDIATE;
     uint16_t value = 0;
     const Token& token = next_token(state);
@@ -92,7 +91,7 @@ uint16_t classify_operand(AssemblyState& state) {
             unget_token(state);
             break;
     }
-    state.operand_value = state.expression_invalid ? 0 : value;
-    state.operand_class = operand_class;
+    state.expression.operand_value = state.errors.expression_invalid ? 0 : value;
+    state.expression.operand_class = operand_class;
     return operand_class;
 }

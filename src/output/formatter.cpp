@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "source/line_reader.h"
+#include "core/characters.h"
 
 namespace {
 

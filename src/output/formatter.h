@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/output_file.h"
+#include "core/output_file.h"
 
 // One argument: a 16-bit number, or a text for "%s".
 struct MessageArg {

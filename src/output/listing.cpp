@@ -1,7 +1,8 @@
 #include "output/listing.h"
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "source/line_reader.h"
 #include "output/formatter.h"
 
 namespace {
@@ -10,16 +11,16 @@ constexpr size_t BYTES_SHOWN = 6;
 constexpr char FORM_FEED = 12;
 
 void write_page_header(AssemblyState& state) {
-    OutputFile& out = state.listing_file;
-    if (state.page_number != 0) write_char(out, FORM_FEED);
+    OutputFile& out = state.listing.listing_file;
+    if (state.listing.page_number != 0) write_char(out, FORM_FEED);
     write_message(out, "TALVERIN Z80 ASSEMBLER: ");
-    size_t field = state.page_width > 34 ? state.page_width - 34u : 0;
-    std::string_view title = state.title_text;
+    size_t field = state.options.page_width > 34 ? state.options.page_width - 34u : 0;
+    std::string_view title = state.listing.title_text;
     if (title.size() > field) title = title.substr(0, field);
     write_text(out, title);
     out.buffer.append(field - title.size(), ' ');
-    ++state.page_number;
-    write_message(out, "PAGE: %u\n\n", {state.page_number});
+    ++state.listing.page_number;
+    write_message(out, "PAGE: %u\n\n", {state.listing.page_number});
 }
 
 void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
@@ -30,28 +31,36 @@ void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
                                                         "\n%-24s-%04x"};
     bool long_name = entry.name.size() > 8;
     unsigned width = long_name ? 29 : 13;
-    if (state.symbol_column != 0) width += 3;
-    size_t prefix = state.symbol_column != 0 ? 1 : 0;  // the separator
-    if (state.symbol_column + width >= state.page_width) {
+    if (state.listing.symbol_column != 0) width += 3;
+    size_t prefix = state.listing.symbol_column != 0 ? 1 : 0;  // the separator
+    if (state.listing.symbol_column + width >= state.options.page_width) {
         prefix = 2;  // a line end instead
-        state.symbol_column = 0;
+        state.listing.symbol_column = 0;
         width -= 3;
     }
-    write_message(state.listing_file, (long_name ? LONG_FORMATS : SHORT_FORMATS)[prefix],
+    write_message(state.listing.listing_file, (long_name ? LONG_FORMATS : SHORT_FORMATS)[prefix],
                   {entry.name, entry.value});
-    state.symbol_column = static_cast<uint16_t>(state.symbol_column + width);
+    state.listing.symbol_column = static_cast<uint16_t>(state.listing.symbol_column + width);
 }
 
 }  // namespace
 
+void begin_listing_pass(AssemblyState& state) { state.listing.title_text.clear(); }
+
+void set_listing_title(AssemblyState& state, std::string_view title) {
+    state.listing.title_text.assign(title);
+}
+
+void request_page_break(AssemblyState& state) { state.listing.new_page_pending = true; }
+
 void page_check(AssemblyState& state) {
-    if (state.page_length != 0) {
-        --state.lines_left;
-        if (state.lines_left == 0) state.new_page_pending = true;
+    if (state.options.page_length != 0) {
+        --state.listing.lines_left;
+        if (state.listing.lines_left == 0) state.listing.new_page_pending = true;
     }
-    if (!state.new_page_pending) return;
-    state.new_page_pending = false;
-    state.lines_left = static_cast<uint16_t>(state.page_length - 2);
+    if (!state.listing.new_page_pending) return;
+    state.listing.new_page_pending = false;
+    state.listing.lines_left = static_cast<uint16_t>(state.options.page_length - 2);
     write_page_header(state);
 }
 
@@ -72,22 +81,22 @@ constexpr std::string_view STATEMENT_FORMATS[BYTES_SHOWN + 1] = {
 }  // namespace
 
 void list_line(AssemblyState& state) {
-    if (state.line_error == 0 && !(state.full_listing && state.line_listable)) return;
+    if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable)) return;
     page_check(state);
-    size_t shown = state.code_length < BYTES_SHOWN ? state.code_length : BYTES_SHOWN;
+    size_t shown = state.code.code_length < BYTES_SHOWN ? state.code.code_length : BYTES_SHOWN;
     MessageArg args[BYTES_SHOWN + 4];
     size_t count = 0;
-    args[count++] = MessageArg(state.listing_address);
-    for (size_t i = 0; i < shown; ++i) args[count++] = MessageArg(uint16_t{state.code_buffer[i]});
+    args[count++] = MessageArg(state.code.listing_address);
+    for (size_t i = 0; i < shown; ++i) args[count++] = MessageArg(uint16_t{state.code.code_buffer[i]});
     // The raw line is written whole, zero bytes included, with its line end.
-    uint16_t more = state.code_length > BYTES_SHOWN ? '+' : ' ';
+    uint16_t more = state.code.code_length > BYTES_SHOWN ? '+' : ' ';
     args[count++] = MessageArg(more);
-    args[count++] = MessageArg(state.line_number);
+    args[count++] = MessageArg(state.reader.line_number);
     args[count++] = MessageArg(line_text(state));
-    write_message(state.listing_file, STATEMENT_FORMATS[shown], MessageArgs(args, count));
-    if (state.line_error != 0) {
-        write_message(state.listing_file, "  ** ERROR ** - %u - %s\n",
-                      {state.line_error, error_message_table[state.line_error]});
+    write_message(state.listing.listing_file, STATEMENT_FORMATS[shown], MessageArgs(args, count));
+    if (state.errors.line_error != 0) {
+        write_message(state.listing.listing_file, "  ** ERROR ** - %u - %s\n",
+                      {state.errors.line_error, error_message_table[state.errors.line_error]});
     }
 }
 
@@ -96,12 +105,12 @@ void walk_symbols(AssemblyState& state) {
 }
 
 void list_symbols(AssemblyState& state) {
-    if (!state.symbols.entries.empty() && state.symbol_listing) {
-        state.new_page_pending = true;
+    if (!state.symbols.entries.empty() && state.options.symbol_listing) {
+        state.listing.new_page_pending = true;
         page_check(state);
-        write_message(state.listing_file, "SYMBOL TABLE:\n\n");
+        write_message(state.listing.listing_file, "SYMBOL TABLE:\n\n");
         walk_symbols(state);
     }
-    if (state.symbol_column != 0) write_message(state.listing_file, "\n");
-    close_output_file(state.listing_file);
+    if (state.listing.symbol_column != 0) write_message(state.listing.listing_file, "\n");
+    close_output_file(state.listing.listing_file);
 }

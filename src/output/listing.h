@@ -2,9 +2,15 @@
 // number and source text; page headers; and the symbol table.
 #pragma once
 
-struct AssemblyState;
-struct SymbolEntry;
+#include <string_view>
 
+struct AssemblyState;
+
+// Each pass starts with no title.
+void begin_listing_pass(AssemblyState& state);
+void set_listing_title(AssemblyState& state, std::string_view title);
+// The next listed line starts a new page.
+void request_page_break(AssemblyState& state);
 void list_line(AssemblyState& state);
 void page_check(AssemblyState& state);
 // Writes the symbol table when asked for, then closes the listing.

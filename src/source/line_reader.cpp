@@ -1,6 +1,6 @@
 #include "source/line_reader.h"
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 
 namespace {
 
@@ -9,14 +9,14 @@ constexpr unsigned CARRIAGE_RETURN = '\r';
 constexpr unsigned CONTROL_Z = 26;  // ends a DOS text file
 constexpr int CRLF_LINE_END = 0x100;  // a carriage return directly before a newline
 
-size_t captured(const AssemblyState& state) { return state.source_position - state.line_start; }
+size_t captured(const AssemblyState& state) { return state.reader.source_position - state.reader.line_start; }
 
 // Ends the current line: its first `length` bytes become line_text.
 void end_line(AssemblyState& state, uint16_t new_state, size_t length) {
-    state.line_state = new_state;
-    state.read_limit = 0;
-    state.line_length = length;
-    ++state.line_number;
+    state.reader.line_state = new_state;
+    state.reader.read_limit = 0;
+    state.reader.line_length = length;
+    ++state.reader.line_number;
 }
 
 void end_source(AssemblyState& state) {
@@ -24,79 +24,80 @@ void end_source(AssemblyState& state) {
     if (length != 0) {
         end_line(state, END_OF_SOURCE, length);
     } else {
-        state.line_state = END_OF_SOURCE;
-        state.read_limit = 0;
+        state.reader.line_state = END_OF_SOURCE;
+        state.reader.read_limit = 0;
     }
-    state.source_position = state.source_data.size();  // a Ctrl-Z ends the file too
+    state.reader.source_position = state.reader.source.size();  // a Ctrl-Z ends the file too
 }
 
 // Reads one byte of the source; -1 at the end of the file (or at a Ctrl-Z).
 // A carriage return directly before a newline is dropped, as text mode does.
 int read_source_byte(AssemblyState& state) {
-    const std::string& data = state.source_data;
-    if (state.source_position >= data.size()) return -1;
-    unsigned ch = static_cast<unsigned char>(data[state.source_position]);
-    if (ch == CARRIAGE_RETURN && state.source_position + 1 < data.size() &&
-        data[state.source_position + 1] == '\n') {
+    std::string_view data = state.reader.source;
+    if (state.reader.source_position >= data.size()) return -1;
+    unsigned ch = static_cast<unsigned char>(data[state.reader.source_position]);
+    if (ch == CARRIAGE_RETURN && state.reader.source_position + 1 < data.size() &&
+        data[state.reader.source_position + 1] == '\n') {
         return CRLF_LINE_END;
     }
     if (ch == CONTROL_Z) return -1;
-    ++state.source_position;
+    ++state.reader.source_position;
     return static_cast<int>(ch);
 }
 
 // Skips a comment up to (not including) the line end or the end of the file.
 void skip_comment(AssemblyState& state) {
-    const std::string& data = state.source_data;
-    size_t pos = state.source_position;
+    std::string_view data = state.reader.source;
+    size_t pos = state.reader.source_position;
     while (pos < data.size()) {
         char c = data[pos];
         if (c == '\n' || c == static_cast<char>(CONTROL_Z)) break;
         if (c == '\r' && pos + 1 < data.size() && data[pos + 1] == '\n') break;
         ++pos;
     }
-    state.source_position = pos;
+    state.reader.source_position = pos;
 }
 
 }  // namespace
 
 std::string_view line_text(const AssemblyState& state) {
-    return std::string_view(state.source_data).substr(state.line_start, state.line_length);
+    return state.reader.source.substr(state.reader.line_start, state.reader.line_length);
 }
 
+void load_source(AssemblyState& state, std::string_view text) { state.reader.source = text; }
+
 void rewind_source(AssemblyState& state) {
-    state.source_position = 0;
-    state.line_state = READING_LINE;
-    state.read_limit = state.source_data.size();
-    state.line_start = 0;
-    state.line_length = 0;
-    state.pushed_char = 0;
-    state.inside_quotes = false;
+    state.reader.source_position = 0;
+    state.reader.line_state = READING_LINE;
+    state.reader.read_limit = state.reader.source.size();
+    state.reader.line_start = 0;
+    state.reader.line_length = 0;
+    state.reader.pushed_char = 0;
+    state.reader.line_number = 0;
 }
 
 int begin_line(AssemblyState& state) {
-    state.token_pushed_back = false;
-    state.pushed_char = 0;
-    state.line_start = state.source_position;
-    state.line_length = 0;
-    if (state.line_state == END_OF_SOURCE) return 1;
-    state.line_state = READING_LINE;
-    state.read_limit = state.source_data.size();
+    state.reader.pushed_char = 0;
+    state.reader.line_start = state.reader.source_position;
+    state.reader.line_length = 0;
+    if (state.reader.line_state == END_OF_SOURCE) return 1;
+    state.reader.line_state = READING_LINE;
+    state.reader.read_limit = state.reader.source.size();
     return 0;
 }
 
 unsigned next_char_slow(AssemblyState& state) {
-    if (state.pushed_char != 0) {
-        unsigned ch = state.pushed_char;
-        state.pushed_char = 0;
+    if (state.reader.pushed_char != 0) {
+        unsigned ch = state.reader.pushed_char;
+        state.reader.pushed_char = 0;
         return ch;
     }
-    if (state.line_state != READING_LINE) return NEWLINE;
+    if (state.reader.line_state != READING_LINE) return NEWLINE;
     for (;;) {
         bool first_byte = captured(state) == 0;
         int byte = read_source_byte(state);
         if (byte == ';' || (byte == '*' && first_byte)) {
-            if (!state.inside_quotes) {
+            if (!state.scanner.inside_quotes) {
                 skip_comment(state);
                 byte = read_source_byte(state);
             }
@@ -111,7 +112,7 @@ unsigned next_char_slow(AssemblyState& state) {
         }
         if (byte == CRLF_LINE_END) {
             end_line(state, LINE_ENDED, captured(state));
-            state.source_position += 2;
+            state.reader.source_position += 2;
             return NEWLINE;
         }
         unsigned ch = static_cast<unsigned>(byte);
@@ -125,8 +126,8 @@ namespace {
 
 // next_char has just returned ch; is it the byte before the read position?
 bool came_from_source(const AssemblyState& state, unsigned ch) {
-    return state.source_position > state.line_start &&
-           static_cast<unsigned char>(state.source_data[state.source_position - 1]) == ch;
+    return state.reader.source_position > state.reader.line_start &&
+           static_cast<unsigned char>(state.reader.source[state.reader.source_position - 1]) == ch;
 }
 
 // A run of name characters, and whether it holds a lower-case letter.
@@ -146,9 +147,9 @@ NameRun read_name_run(AssemblyState& state, std::string& storage) {
         unget_char(state, ch);
         return {};
     }
-    const char* const data = state.source_data.data();
-    const char* const start = data + state.source_position;
-    const char* const limit = data + state.read_limit;  // before start once the line has ended
+    const char* const data = state.reader.source.data();
+    const char* const start = data + state.reader.source_position;
+    const char* const limit = data + state.reader.read_limit;  // before start once the line has ended
     const char* end = start;
     uint8_t seen = TABLE[ch];
     while (end < limit) {
@@ -165,7 +166,7 @@ NameRun read_name_run(AssemblyState& state, std::string& storage) {
         storage.append(start, static_cast<size_t>(end - start));
         run.text = storage;
     }
-    state.source_position = static_cast<size_t>(end - data);
+    state.reader.source_position = static_cast<size_t>(end - data);
     ch = next_char(state);
     if (is_name_char(ch)) {
         // Bytes that next_char drops (control characters, bytes above 126) do not
@@ -193,7 +194,7 @@ std::string_view upper_cased(NameRun run, std::string& storage) {
 
 std::string_view read_name_view(AssemblyState& state, std::string& storage) {
     NameRun run = read_name_run(state, storage);
-    return state.case_sensitive ? run.text : upper_cased(run, storage);
+    return state.options.case_sensitive ? run.text : upper_cased(run, storage);
 }
 
 std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {

@@ -2,9 +2,11 @@
 
 #include <array>
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "source/line_reader.h"
+#include "symbols/symbol_table.h"
 
 namespace {
 
@@ -13,49 +15,61 @@ struct OperatorEntry {
     uint16_t code;
 };
 
+constexpr uint16_t PREFIX = TOKEN_PREFIX;
+constexpr uint16_t INFIX = TOKEN_INFIX;
+constexpr uint16_t PREFIX_OR_INFIX = TOKEN_PREFIX | TOKEN_INFIX;
+
+// Precedences: a lower number binds tighter. A prefix operator's operand takes
+// the infix operators that bind tighter than its own precedence; "(" opens a
+// level that only ")" (8) closes.
 constexpr OperatorEntry operator_for(unsigned ch) {
     switch (ch) {
-        case '(': return {0x4902, '('};
-        case ')': return {0x8802, ')'};
-        case '*': return {0xC102, '*'};
-        case '/': return {0x8102, '/'};
-        case '\\': return {0x8102, '\\'};
-        case '+': return {0xC202, '+'};
-        case '-': return {0xC202, '-'};
-        case '<': return {0x8302, '<'};
-        case '>': return {0x8302, '>'};
-        case '~': return {0x4402, '~'};
-        case '&': return {0x8502, '&'};
-        case '^': return {0x8602, '^'};
-        case '|': return {0x8602, '|'};
+        case '(': return {operator_kind(9, PREFIX), '('};
+        case ')': return {operator_kind(8, INFIX), ')'};
+        case '*': return {operator_kind(1, PREFIX_OR_INFIX), '*'};  // also the location counter
+        case '/': return {operator_kind(1, INFIX), '/'};
+        case '\\': return {operator_kind(1, INFIX), '\\'};
+        case '+': return {operator_kind(2, PREFIX_OR_INFIX), '+'};
+        case '-': return {operator_kind(2, PREFIX_OR_INFIX), '-'};
+        case '<': return {operator_kind(3, INFIX), '<'};
+        case '>': return {operator_kind(3, INFIX), '>'};
+        case '~': return {operator_kind(4, PREFIX), '~'};
+        case '&': return {operator_kind(5, INFIX), '&'};
+        case '^': return {operator_kind(6, INFIX), '^'};
+        case '|': return {operator_kind(6, INFIX), '|'};
         default: return {KIND_STRAY_CHARACTER, static_cast<uint16_t>(ch)};
     }
 }
 
-constexpr uint16_t COMPARISON_KIND = 0x8302;
-constexpr uint16_t BYTE_PREFIX_KIND = 0x4002;
+constexpr uint16_t COMPARISON_KIND = operator_kind(3, INFIX);
+// "=", "=<" and "=>": prefix operators whose operand is a single term.
+constexpr uint16_t BYTE_PREFIX_KIND = operator_kind(0, PREFIX);
+
+static_assert(operator_for('(').kind_word == 0x4902 && operator_for(')').kind_word == 0x8802);
+static_assert(operator_for('*').kind_word == 0xC102 && operator_for('|').kind_word == 0x8602);
+static_assert(COMPARISON_KIND == 0x8302 && BYTE_PREFIX_KIND == 0x4002);
 
 void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
-    state.current_token.kind_word = kind_word;
-    state.current_token.value = value;
+    state.scanner.current_token.kind_word = kind_word;
+    state.scanner.current_token.value = value;
 }
 
 void scan_name(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
-    state.token_text = read_name_view(state, state.token_storage);
-    if (const RegisterEntry* reg = lookup_register(state.token_text)) {
+    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+    if (const RegisterEntry* reg = lookup_register(state.scanner.token_text)) {
         set_token(state, reg->kind_word, reg->register_code);
         return;
     }
-    const SymbolEntry* symbol = find_symbol(state, state.token_text);
+    const SymbolEntry* symbol = find_symbol(state, state.scanner.token_text);
     if (symbol == nullptr) {
         set_token(state, TOKEN_VALUE, 0);
         expression_error(state, ERR_UNDEFINED_SYMBOL);
         return;
     }
     set_token(state, TOKEN_VALUE, symbol->value);
-    if (state.pass_number == 2 && (symbol->flags & SYMBOL_PASS1) != 0) {
-        state.forward_reference = true;
+    if (state.driver.pass_number == 2 && (symbol->flags & SYMBOL_PASS1) != 0) {
+        note_forward_reference(state);
     }
 }
 
@@ -77,12 +91,12 @@ unsigned radix_from_suffix(std::string_view& text) {
 
 void scan_number(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
-    state.token_text = read_name_view(state, state.token_storage);
-    convert_number(state, radix_from_suffix(state.token_text));
+    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+    convert_number(state, radix_from_suffix(state.scanner.token_text));
 }
 
 void scan_prefixed_number(AssemblyState& state, unsigned radix) {
-    state.token_text = read_name_view(state, state.token_storage);
+    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
     convert_number(state, radix);
 }
 
@@ -92,14 +106,14 @@ void scan_hex_or_location(AssemblyState& state) {
     if (is_hex_digit(ch)) {
         scan_prefixed_number(state, 16);
     } else {
-        set_token(state, TOKEN_VALUE, state.location_counter);
+        set_token(state, TOKEN_VALUE, state.driver.location_counter);
     }
 }
 
 void scan_string(AssemblyState& state, unsigned quote) {
-    state.inside_quotes = true;
-    state.current_token.kind_word = TOKEN_STRING;
-    std::string& text = state.token_storage;
+    state.scanner.inside_quotes = true;
+    state.scanner.current_token.kind_word = TOKEN_STRING;
+    std::string& text = state.scanner.token_storage;
     text.clear();
     for (;;) {
         unsigned ch = next_char(state);
@@ -110,15 +124,15 @@ void scan_string(AssemblyState& state, unsigned quote) {
         }
         text.push_back(static_cast<char>(ch));
     }
-    state.inside_quotes = false;
-    state.token_text = text;
+    state.scanner.inside_quotes = false;
+    state.scanner.token_text = text;
     uint16_t value = 0;
     if (text.size() == 1) value = static_cast<unsigned char>(text[0]);
     if (text.size() >= 2) {
         value = static_cast<uint16_t>(static_cast<unsigned char>(text[0]) * 256 +
                                       static_cast<unsigned char>(text[1]));
     }
-    state.current_token.value = value;
+    state.scanner.current_token.value = value;
 }
 
 // "=" alone swaps bytes; "==", "=<" and "=>" are operators of their own.
@@ -155,8 +169,8 @@ void scan_not_equal(AssemblyState& state) {
 
 void scan_character(AssemblyState& state, unsigned ch) {
     switch (ch) {
-        case '\n': state.current_token.kind_word = TOKEN_END; return;
-        case ',': state.current_token.kind_word = TOKEN_COMMA; return;
+        case '\n': state.scanner.current_token.kind_word = TOKEN_END; return;
+        case ',': state.scanner.current_token.kind_word = TOKEN_COMMA; return;
         case '$': scan_hex_or_location(state); return;
         case '%': scan_prefixed_number(state, 2); return;
         case '@': scan_prefixed_number(state, 8); return;
@@ -176,9 +190,9 @@ void scan_character(AssemblyState& state, unsigned ch) {
 }  // namespace
 
 const Token& next_token(AssemblyState& state) {
-    if (state.token_pushed_back) {
-        state.token_pushed_back = false;
-        return state.current_token;
+    if (state.scanner.token_pushed_back) {
+        state.scanner.token_pushed_back = false;
+        return state.scanner.current_token;
     }
     skip_blanks(state);
     unsigned ch = next_char(state);
@@ -189,10 +203,17 @@ const Token& next_token(AssemblyState& state) {
     } else {
         scan_character(state, ch);
     }
-    return state.current_token;
+    return state.scanner.current_token;
 }
 
-void unget_token(AssemblyState& state) { state.token_pushed_back = true; }
+void unget_token(AssemblyState& state) { state.scanner.token_pushed_back = true; }
+
+void begin_token_line(AssemblyState& state) { state.scanner.token_pushed_back = false; }
+
+void push_back_value(AssemblyState& state, uint16_t value) {
+    set_token(state, TOKEN_VALUE, value);
+    unget_token(state);
+}
 
 namespace {
 
@@ -215,18 +236,18 @@ constexpr std::array<uint8_t, 256> DIGIT_VALUES = make_digit_values();
 void convert_number(AssemblyState& state, unsigned radix) {
     uint16_t value = 0;
     set_token(state, TOKEN_VALUE, 0);
-    for (char c : state.token_text) {
+    for (char c : state.scanner.token_text) {
         unsigned digit = DIGIT_VALUES[static_cast<unsigned char>(c)];
         if (digit >= radix) {
             // Not a digit of the radix: it still enters the value, as the upper-cased
             // character less 48 for a decimal digit or 55 for anything else.
             unsigned upper = to_upper(static_cast<unsigned char>(c));
             digit = static_cast<uint16_t>(is_digit(upper) ? upper - 48 : upper - 55);
-            state.current_token.value = static_cast<uint16_t>(value * radix + digit);
+            state.scanner.current_token.value = static_cast<uint16_t>(value * radix + digit);
             expression_error(state, ERR_EXPRESSION_SYNTAX);
             return;
         }
         value = static_cast<uint16_t>(value * radix + digit);
     }
-    state.current_token.value = value;
+    state.scanner.current_token.value = value;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/shared_types.h"
+
 struct AssemblyState;
 struct Token;
 
@@ -20,8 +22,13 @@ inline constexpr uint16_t OP_SWAP_BYTES = 12;
 
 // The kind word of a character that begins no token: an operator of precedence 0
 // that is neither prefix nor infix, so every consumer rejects it.
-inline constexpr uint16_t KIND_STRAY_CHARACTER = 0x0002;
+inline constexpr uint16_t KIND_STRAY_CHARACTER = operator_kind(0, 0);
 
 const Token& next_token(AssemblyState& state);
 void unget_token(AssemblyState& state);
+// Forgets a token pushed back on the line before.
+void begin_token_line(AssemblyState& state);
+// Makes the next token a value already computed (the part of an operand read
+// before it turned out to be an expression).
+void push_back_value(AssemblyState& state, uint16_t value);
 void convert_number(AssemblyState& state, unsigned radix);

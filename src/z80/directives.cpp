@@ -1,43 +1,31 @@
 #include "z80/directives.h"
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
-#include "driver/statement.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "expr/evaluator.h"
-#include "output/object_writer.h"
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
+#include "symbols/symbol_table.h"
 
 namespace {
 
-enum Directive : uint16_t {
-    DIRECTIVE_BYTES = 1,
-    DIRECTIVE_STORAGE = 2,
-    DIRECTIVE_WORDS = 3,
-    DIRECTIVE_REVERSED_WORDS = 4,
-    DIRECTIVE_STRING = 5,
-    DIRECTIVE_STRING_HIGH_BIT = 6,
-    DIRECTIVE_STRING_ZERO = 7,
-    DIRECTIVE_END = 8,
-    DIRECTIVE_EQU = 9,
-    DIRECTIVE_ORG = 10,
-    DIRECTIVE_PAGE = 11,
-    DIRECTIVE_TITLE = 12,
-};
-
 void store_byte(AssemblyState& state, unsigned byte) {
-    if (state.code_length >= state.code_buffer.size()) {
-        state.code_buffer.resize(state.code_buffer.size() * 2);
+    if (state.code.code_length >= state.code.code_buffer.size()) {
+        state.code.code_buffer.resize(state.code.code_buffer.size() * 2);
     }
-    state.code_buffer[state.code_length++] = static_cast<uint8_t>(byte);
+    state.code.code_buffer[state.code.code_length++] = static_cast<uint8_t>(byte);
 }
 
 // After a string, only a comma or the line end makes it a whole-string item.
 bool string_stands_alone(AssemblyState& state) {
-    skip_blanks(state);
-    unsigned ch = next_char(state);
-    unget_char(state, ch);
+    unsigned ch = peek_after_blanks(state);
     return ch == ',' || ch == '\n';
+}
+
+void request_new_origin(AssemblyState& state, uint16_t origin) {
+    state.code.requests.new_origin = true;
+    state.code.requests.origin = origin;
 }
 
 void store_item(AssemblyState& state, uint16_t directive, uint16_t value) {
@@ -64,24 +52,23 @@ void define_data(AssemblyState& state, uint16_t directive) {
         }
         if (directive == DIRECTIVE_BYTES && token_kind(token) == TOKEN_STRING &&
             string_stands_alone(state)) {
-            for (char ch : state.token_text) store_byte(state, static_cast<unsigned char>(ch));
+            for (char ch : state.scanner.token_text) store_byte(state, static_cast<unsigned char>(ch));
             next_token(state);
             continue;
         }
         unget_token(state);
         store_item(state, directive, evaluate_expression(state));
-    } while (token_kind(state.current_token) == TOKEN_COMMA);
+    } while (token_kind(state.scanner.current_token) == TOKEN_COMMA);
 }
 
 void reserve_storage(AssemblyState& state) {
     define_label(state);
     uint16_t size = evaluate_expression(state);
-    if (state.forward_reference) {
+    if (state.errors.forward_reference) {
         record_error(state, ERR_PHASE);
         return;
     }
-    state.location_counter = static_cast<uint16_t>(state.location_counter + size);
-    if (state.pass_number == 2) object_address(state, state.location_counter);
+    request_new_origin(state, static_cast<uint16_t>(state.driver.location_counter + size));
 }
 
 void define_delimited_string(AssemblyState& state, uint16_t directive) {
@@ -92,7 +79,7 @@ void define_delimited_string(AssemblyState& state, uint16_t directive) {
         record_error(state, ERR_ARGUMENT_FORMAT);
         return;
     }
-    size_t first = state.code_length;
+    size_t first = state.code.code_length;
     for (;;) {
         unsigned ch = next_char(state);
         if (ch == delimiter) break;
@@ -102,75 +89,74 @@ void define_delimited_string(AssemblyState& state, uint16_t directive) {
         }
         store_byte(state, ch);
     }
-    if (directive == DIRECTIVE_STRING_HIGH_BIT && state.code_length > first) {
-        state.code_buffer[state.code_length - 1] |= 0x80;
+    if (directive == DIRECTIVE_STRING_HIGH_BIT && state.code.code_length > first) {
+        state.code.code_buffer[state.code.code_length - 1] |= 0x80;
     }
     if (directive == DIRECTIVE_STRING_ZERO) store_byte(state, 0);
 }
 
 void end_source_here(AssemblyState& state) {
     define_label(state);
-    state.end_of_pass = true;
-    if (state.pass_number != 2) return;
+    state.code.requests.end_of_source = true;
+    if (state.driver.pass_number != 2) return;
     if (token_kind(next_token(state)) == TOKEN_END) return;
     unget_token(state);
     uint16_t start = evaluate_expression(state);
-    state.listing_address = start;
-    object_address(state, start);
+    state.code.listing_address = start;
+    state.code.requests.start_address_given = true;
+    state.code.requests.start_address = start;
 }
 
 void assign_symbol(AssemblyState& state) {
-    if (state.label_text.empty()) {
+    if (state.driver.label_text.empty()) {
         record_error(state, ERR_LABEL_USE);
         return;
     }
-    if (state.pass_number == 1) {
-        SymbolEntry* entry = find_or_add_symbol(state, state.label_text);
-        if (entry == nullptr || entry->flags != 0) return;
-        entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
+    if (state.driver.pass_number == 1) {
+        // The name is defined before its expression is read: X EQU X+1 finds it.
+        SymbolEntry* entry = open_definition(state, state.driver.label_text);
+        if (entry == nullptr) return;
         uint16_t value = evaluate_expression(state);
-        state.listing_address = value;
-        if (!state.forward_reference) entry->value = value;
+        state.code.listing_address = value;
+        if (!state.errors.forward_reference) settle_definition(state, *entry, value);
         return;
     }
-    SymbolEntry* entry = find_definition(state, state.label_text);
-    if (entry == nullptr) {
-        record_error(state, ERR_PHASE);
-        return;
-    }
-    entry->flags = SYMBOL_DEFINED;
+    const SymbolEntry* entry = reach_definition(state, state.driver.label_text);
+    if (entry == nullptr) return;
     uint16_t value = evaluate_expression(state);
-    state.listing_address = value;
-    if (state.forward_reference) record_error(state, ERR_PHASE);
-    if (entry->value != value) record_error(state, ERR_DUPLICATE_SYMBOL);
+    state.code.listing_address = value;
+    if (state.errors.forward_reference) record_error(state, ERR_PHASE);
+    check_definition(state, *entry, value);
 }
 
 void set_origin(AssemblyState& state) {
     uint16_t origin = evaluate_expression(state);
-    if (state.forward_reference) {
+    if (state.errors.forward_reference) {
         record_error(state, ERR_PHASE);
     } else {
-        state.listing_address = origin;
-        state.location_counter = origin;
-        if (state.pass_number == 2) object_address(state, origin);
+        state.code.listing_address = origin;
+        request_new_origin(state, origin);
     }
-    define_label(state);
+    // The label takes the new origin.
+    define_label(state, state.code.requests.new_origin ? origin : state.driver.location_counter);
 }
 
 void start_page(AssemblyState& state) {
-    state.line_listable = false;
+    state.code.line_listable = false;
     define_label(state);
-    state.new_page_pending = true;
+    state.code.requests.page_break = true;
 }
 
 void set_title(AssemblyState& state) {
-    state.line_listable = false;
+    state.code.line_listable = false;
     define_label(state);
     const Token& token = next_token(state);
     if (token_kind(token) == TOKEN_END) {
-        state.title_text.clear();
+        state.code.requests.title_given = true;
+        state.code.requests.title.clear();
     } else if (token_kind(token) == TOKEN_STRING) {
-        state.title_text = std::string(state.token_text);
+        state.code.requests.title_given = true;
+        state.code.requests.title.assign(state.scanner.token_text);
     } else {
         record_error(state, ERR_EXPRESSION_SYNTAX);
     }
@@ -179,7 +165,7 @@ void set_title(AssemblyState& state) {
 }  // namespace
 
 void process_directive(AssemblyState& state) {
-    uint16_t directive = state.current_opcode->opcode_word;
+    uint16_t directive = state.driver.current_opcode->opcode_word;
     switch (directive) {
         case DIRECTIVE_BYTES:
         case DIRECTIVE_WORDS:

@@ -1,7 +1,8 @@
 // Shifts and rotations, BIT/RES/SET, INC/DEC, the accumulator group, ADD/ADC/SBC,
 // EX and PUSH/POP.
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "expr/operand_classifier.h"
 #include "source/line_reader.h"
 #include "z80/encoder.h"
@@ -24,7 +25,7 @@ void encode_cb_operand(AssemblyState& state, CodeCursor& cursor) {
     if (is_index_class(operand)) {
         insert_prefix(state, cursor, operand);
         uint8_t op = opcode_byte(state, cursor);
-        opcode_byte(state, cursor) = static_cast<uint8_t>(state.operand_value & 0xFF);
+        opcode_byte(state, cursor) = static_cast<uint8_t>(state.expression.operand_value & 0xFF);
         append_byte(state, cursor, op);
         operand = OPERAND_IND_HL;
     }
@@ -45,10 +46,11 @@ void encode_accumulator_operand(AssemblyState& state, CodeCursor& cursor) {
     if (is_index_class(operand)) {
         insert_prefix(state, cursor, operand);
         add_to(opcode_byte(state, cursor), 6);
-        append_byte(state, cursor, state.operand_value & 0xFF);
+        append_byte(state, cursor, state.expression.operand_value & 0xFF);
     } else if (operand == OPERAND_IMMEDIATE) {
+        // op A,n is 11ooo110: the register form 10ooo000 plus 46h.
         add_to(opcode_byte(state, cursor), 0x46);
-        append_byte(state, cursor, state.operand_value & 0xFF);
+        append_byte(state, cursor, state.expression.operand_value & 0xFF);
     } else if (operand == OPERAND_MEMORY || operand == OPERAND_NONE) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
     } else if (operand <= REG_A) {
@@ -65,10 +67,10 @@ void encode_shift(AssemblyState& state, CodeCursor& cursor) { encode_cb_operand(
 void encode_bit(AssemblyState& state, CodeCursor& cursor) {
     if (classify_operand(state) != OPERAND_IMMEDIATE) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
-    } else if (state.operand_value > 7) {
+    } else if (state.expression.operand_value > 7) {
         record_error(state, ERR_OUT_OF_RANGE);
     } else {
-        add_to(opcode_byte(state, cursor), state.operand_value * 8u);
+        add_to(opcode_byte(state, cursor), state.expression.operand_value * 8u);
     }
     expect_comma(state);
     encode_cb_operand(state, cursor);
@@ -84,13 +86,16 @@ void encode_inc_dec(AssemblyState& state, CodeCursor& cursor) {
     if (operand == REG_BC || operand == REG_DE || operand == REG_HL || operand == REG_SP ||
         operand == REG_IX || operand == REG_IY) {
         uint8_t& opcode = code_byte(state, opcode_slot);
+        // INC rr is 00rr0011, DEC rr 00rr1011. (operand & 7) is 2*rr and the 8-bit
+        // opcode 0000010d (d set for DEC): their XOR times 8 is 00 r'r d000 with the
+        // top bit of rr flipped, which ^ 0x23 flips back while adding 011.
         opcode = static_cast<uint8_t>((((operand & 7) ^ opcode) * 8) ^ 0x23);
         return;
     }
     if (is_index_class(operand)) {
         insert_prefix(state, cursor, operand);
         opcode_slot = 1;
-        append_byte(state, cursor, state.operand_value & 0xFF);
+        append_byte(state, cursor, state.expression.operand_value & 0xFF);
         operand = OPERAND_IND_HL;
     }
     if (is_value_class(operand)) {

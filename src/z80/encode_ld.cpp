@@ -1,6 +1,7 @@
 // LD in every form.
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "expr/operand_classifier.h"
 #include "z80/encoder.h"
 
@@ -24,8 +25,9 @@ struct LdCode {
 void encode_8bit_source(LdCode& code, uint16_t source) {
     AssemblyState& state = code.state;
     if (source == OPERAND_IMMEDIATE) {
+        // LD r,n is 00rrr110: 40h + 8r less 3Ah.
         code.opcode() = static_cast<uint8_t>(code.opcode() - 0x3A);
-        append_byte(state, code.cursor, state.operand_value & 0xFF);
+        append_byte(state, code.cursor, state.expression.operand_value & 0xFF);
         return;
     }
     if (source > REG_A && !is_index_class(source)) {
@@ -41,7 +43,7 @@ void encode_8bit_source(LdCode& code, uint16_t source) {
     }
     if (is_index_class(source)) {
         code.prefix(source);
-        append_byte(state, code.cursor, state.operand_value & 0xFF);
+        append_byte(state, code.cursor, state.expression.operand_value & 0xFF);
     }
 }
 
@@ -62,7 +64,7 @@ void encode_load_accumulator(LdCode& code) {
             return;
         case OPERAND_MEMORY:
             code.opcode() = 0x3A;
-            append_word(state, code.cursor, state.operand_value);
+            append_word(state, code.cursor, state.expression.operand_value);
             return;
         default: code.add(0x38); encode_8bit_source(code, source);
     }
@@ -82,7 +84,7 @@ void encode_load_pair(LdCode& code, uint16_t pair) {
             operand_error(state, source);
         }
     } else if (source == OPERAND_IMMEDIATE) {
-        append_word(state, code.cursor, state.operand_value);
+        append_word(state, code.cursor, state.expression.operand_value);
     } else if (source == OPERAND_MEMORY) {
         if (code.opcode() == 0x21) {
             code.add(9);
@@ -90,7 +92,7 @@ void encode_load_pair(LdCode& code, uint16_t pair) {
             code.add(0x4A);
             code.prefix(OPERAND_MEMORY);
         }
-        append_word(state, code.cursor, state.operand_value);
+        append_word(state, code.cursor, state.expression.operand_value);
     } else {
         operand_error(state, source);
     }
@@ -118,7 +120,7 @@ void encode_store_accumulator(LdCode& code, uint16_t target) {
 
 void encode_store_memory(LdCode& code) {
     AssemblyState& state = code.state;
-    append_word(state, code.cursor, state.operand_value);
+    append_word(state, code.cursor, state.expression.operand_value);
     expect_comma(state);
     code.opcode() = 0x02;
     uint16_t source = classify_operand(state);
@@ -162,7 +164,7 @@ void encode_ld(AssemblyState& state, CodeCursor& cursor) {
     }
     if (is_index_class(target)) {
         code.prefix(target);
-        append_byte(state, cursor, state.operand_value & 0xFF);
+        append_byte(state, cursor, state.expression.operand_value & 0xFF);
         target = OPERAND_IND_HL;
     }
     if (target > REG_A) {

@@ -1,14 +1,15 @@
 #include "z80/encoder.h"
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
-#include "driver/statement.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "expr/operand_classifier.h"
 #include "source/token_scanner.h"
+#include "symbols/symbol_table.h"
 
 // An instruction uses at most five slots; the buffer never has fewer than
 // MIN_CODE_SLOTS, so the encoder never needs to grow it.
-uint8_t& code_byte(AssemblyState& state, size_t slot) { return state.code_buffer[slot]; }
+uint8_t& code_byte(AssemblyState& state, size_t slot) { return state.code.code_buffer[slot]; }
 
 uint8_t& opcode_byte(AssemblyState& state, const CodeCursor& cursor) {
     return code_byte(state, cursor.index);
@@ -27,12 +28,12 @@ void append_word(AssemblyState& state, CodeCursor& cursor, uint16_t word) {
 void insert_prefix(AssemblyState& state, CodeCursor& cursor, uint16_t operand_class) {
     ++cursor.index;
     for (size_t slot = cursor.index; slot > 0; --slot) {
-        state.code_buffer[slot] = state.code_buffer[slot - 1];
+        state.code.code_buffer[slot] = state.code.code_buffer[slot - 1];
     }
     uint8_t prefix = 0xED;
     if (operand_class == REG_IX || operand_class == OPERAND_INDEX_IX) prefix = 0xDD;
     if (operand_class == REG_IY || operand_class == OPERAND_INDEX_IY) prefix = 0xFD;
-    state.code_buffer[0] = prefix;
+    state.code.code_buffer[0] = prefix;
 }
 
 void expect_comma(AssemblyState& state) {
@@ -66,8 +67,8 @@ bool is_8bit_register(uint16_t operand_class) {
 
 // DJNZ and JR: a displacement from the address after the two-byte instruction.
 void append_displacement(AssemblyState& state, CodeCursor& cursor) {
-    uint16_t after = static_cast<uint16_t>(state.location_counter + 2);
-    uint16_t distance = static_cast<uint16_t>(state.operand_value - after);
+    uint16_t after = static_cast<uint16_t>(state.driver.location_counter + 2);
+    uint16_t distance = static_cast<uint16_t>(state.expression.operand_value - after);
     if (distance <= 0x007F || distance >= 0xFF80) {
         append_byte(state, cursor, distance & 0xFF);
         return;
@@ -80,20 +81,20 @@ void append_displacement(AssemblyState& state, CodeCursor& cursor) {
 void encode_im(AssemblyState& state, CodeCursor& cursor) {
     if (classify_operand(state) != OPERAND_IMMEDIATE) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
-    } else if (state.operand_value > 2) {
+    } else if (state.expression.operand_value > 2) {
         record_error(state, ERR_OUT_OF_RANGE);
     } else {
-        opcode_byte(state, cursor) |= static_cast<uint8_t>(im_mode_table[state.operand_value]);
+        opcode_byte(state, cursor) |= static_cast<uint8_t>(im_mode_table[state.expression.operand_value]);
     }
 }
 
 void encode_rst(AssemblyState& state, CodeCursor& cursor) {
     if (classify_operand(state) != OPERAND_IMMEDIATE) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
-    } else if ((state.operand_value & 0xFFC7) != 0) {
+    } else if ((state.expression.operand_value & 0xFFC7) != 0) {
         record_error(state, ERR_OUT_OF_RANGE);
     } else {
-        opcode_byte(state, cursor) |= static_cast<uint8_t>(state.operand_value);
+        opcode_byte(state, cursor) |= static_cast<uint8_t>(state.expression.operand_value);
     }
 }
 
@@ -110,11 +111,11 @@ void encode_out(AssemblyState& state) {
             operand_error(state, source);
         }
     } else if (port == OPERAND_MEMORY) {
-        if (state.operand_value > 255) {
+        if (state.expression.operand_value > 255) {
             record_error(state, ERR_OUT_OF_RANGE);
             return;
         }
-        code_byte(state, 1) = static_cast<uint8_t>(state.operand_value);
+        code_byte(state, 1) = static_cast<uint8_t>(state.expression.operand_value);
         expect_comma(state);
         uint16_t source = classify_operand(state);
         if (source != REG_A) operand_error(state, source);
@@ -140,10 +141,10 @@ void encode_in(AssemblyState& state) {
     } else if (port == OPERAND_IMMEDIATE) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
     } else if (port == OPERAND_MEMORY) {
-        if (state.operand_value > 255) {
+        if (state.expression.operand_value > 255) {
             record_error(state, ERR_OUT_OF_RANGE);
         } else {
-            code_byte(state, 1) = static_cast<uint8_t>(state.operand_value);
+            code_byte(state, 1) = static_cast<uint8_t>(state.expression.operand_value);
             if (target != REG_A) operand_error(state, target);
         }
     } else {
@@ -171,7 +172,7 @@ bool encode_jp_indirect(AssemblyState& state, CodeCursor& cursor, uint16_t targe
     }
     if (!is_index_class(target)) return false;
     insert_prefix(state, cursor, target);
-    if (state.operand_value != 0) record_error(state, ERR_ARGUMENT_FORMAT);
+    if (state.expression.operand_value != 0) record_error(state, ERR_ARGUMENT_FORMAT);
     opcode_byte(state, cursor) = 0xE9;
     return true;
 }
@@ -181,8 +182,9 @@ void encode_call_jp(AssemblyState& state, CodeCursor& cursor, bool is_jp) {
     if (is_jp && encode_jp_indirect(state, cursor, first)) return;
     uint8_t& opcode = opcode_byte(state, cursor);
     if (first == OPERAND_IMMEDIATE) {
+        // Unconditional: CALL nn is CDh (C4h + 9), JP nn C3h (C2h + 1).
         opcode = static_cast<uint8_t>(opcode + (opcode == 0xC4 ? 9 : 1));
-        append_word(state, cursor, state.operand_value);
+        append_word(state, cursor, state.expression.operand_value);
         return;
     }
     if (take_condition(first)) {
@@ -192,7 +194,7 @@ void encode_call_jp(AssemblyState& state, CodeCursor& cursor, bool is_jp) {
     }
     expect_comma(state);
     if (classify_operand(state) != OPERAND_IMMEDIATE) record_error(state, ERR_EXPRESSION_SYNTAX);
-    append_word(state, cursor, state.operand_value);
+    append_word(state, cursor, state.expression.operand_value);
 }
 
 void encode_djnz(AssemblyState& state, CodeCursor& cursor) {
@@ -208,6 +210,7 @@ void encode_jr(AssemblyState& state, CodeCursor& cursor) {
     uint16_t first = classify_operand(state);
     uint8_t& opcode = opcode_byte(state, cursor);
     if (first == OPERAND_IMMEDIATE) {
+        // JR e is 18h, just below JR NZ,e (20h).
         opcode = static_cast<uint8_t>(opcode - 8);
         append_displacement(state, cursor);
         return;
@@ -253,18 +256,31 @@ void run_class_routine(AssemblyState& state, CodeCursor& cursor, uint16_t instru
 
 }  // namespace
 
+void begin_statement_code(AssemblyState& state, uint16_t address) {
+    CodeState& code = state.code;
+    code.code_length = 0;
+    code.listing_address = address;
+    code.line_listable = true;
+    DirectiveRequests& requests = code.requests;
+    requests.new_origin = false;
+    requests.end_of_source = false;
+    requests.start_address_given = false;
+    requests.page_break = false;
+    requests.title_given = false;
+}
+
 void encode_instruction(AssemblyState& state) {
     define_label(state);
     CodeCursor cursor;
-    uint16_t opcode_word = state.current_opcode->opcode_word;
+    uint16_t opcode_word = state.driver.current_opcode->opcode_word;
     if (opcode_word >= 256) {
         code_byte(state, 0) = static_cast<uint8_t>(opcode_word >> 8);
         cursor.index = 1;
     }
     code_byte(state, cursor.index) = static_cast<uint8_t>(opcode_word & 0xFF);
-    run_class_routine(state, cursor, state.current_opcode->class_word & CLASS_MASK);
+    run_class_routine(state, cursor, state.driver.current_opcode->class_word & CLASS_MASK);
 
     // Whatever token follows the last operand the instruction takes is one too many.
     if (token_kind(next_token(state)) != TOKEN_END) record_error(state, ERR_ARGUMENT_FORMAT);
-    state.code_length = cursor.index + 1;
+    state.code.code_length = cursor.index + 1;
 }

@@ -6,6 +6,9 @@
 
 struct AssemblyState;
 
+// Clears the statement's bytes and requests; the listing shows address unless a
+// directive says otherwise.
+void begin_statement_code(AssemblyState& state, uint16_t address);
 void encode_instruction(AssemblyState& state);
 
 // The framework the class routines share. `cursor` is the slot of the last byte

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/assembler.h"
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 
 namespace {
 

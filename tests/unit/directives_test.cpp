@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/statement.h"
 #include "output/object_writer.h"
 #include "source/line_reader.h"
@@ -45,7 +45,7 @@ void check_directive_cases(const std::vector<DirectiveCase>& cases) {
         for (const char* name : c.names) {
             std::string line = std::string(" ") + name + (c.operands[0] ? " " : "") + c.operands;
             SCOPED_TRACE("'" + line + "'");
-            TwoPassRun run(ObjectOutput::pass_2_bytes);
+            TwoPassRun run;
             run.run(line + "\n");
             ASSERT_EQ(run.lines[2].size(), 1u);
             EXPECT_EQ(hex(run.lines[2][0].bytes), hex(c.bytes));
@@ -157,7 +157,7 @@ TEST(Directives, DelimitedStrings) {
 }
 
 TEST(Directives, LabelsOnDataLinesTakeTheAddressOfTheFirstByte) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\nB1 DB 1,2\nW1 DW 3\nS1 FCC /X/\nR1 DS 4\nZ1 FCCZ //\nN1 NOP\n");
     for (const LineResult& line : run.lines[2]) EXPECT_EQ(line.error, 0);
     EXPECT_EQ(run.value_of("B1"), 1u);
@@ -169,7 +169,7 @@ TEST(Directives, LabelsOnDataLinesTakeTheAddressOfTheFirstByte) {
 }
 
 TEST(Directives, DsReservesWithoutBytesAndStartsANewRecord) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" ORG 0FFH\n NOP\nBUF DS 10\nNEXT NOP\n");
     ASSERT_EQ(run.lines[2].size(), 4u);
     EXPECT_EQ(run.value_of("BUF"), 0x0100u);
@@ -181,14 +181,14 @@ TEST(Directives, DsReservesWithoutBytesAndStartsANewRecord) {
 }
 
 TEST(Directives, DsMinusTwoMovesBack) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" ORG 10H\n DS -2\nX NOP\n");
     EXPECT_EQ(run.value_of("X"), 0x0Eu);
     EXPECT_EQ(run.lines[2][1].error, 0);
 }
 
 TEST(Directives, DsWithAForwardReferenceIsAPhaseErrorAndDoesNotMove) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" DS FWD\nFWD NOP\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
     EXPECT_EQ(run.lines[1][0].error, 5);
@@ -200,14 +200,14 @@ TEST(Directives, DsWithAForwardReferenceIsAPhaseErrorAndDoesNotMove) {
 }
 
 TEST(Directives, DsWithABadExpressionKeepsItsOwnError) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\n DS 1+\nX NOP\n");
     EXPECT_EQ(run.lines[2][1].error, 6);
     EXPECT_EQ(run.value_of("X"), 1u);
 }
 
 TEST(Directives, OrgSetsTheAddressAndItsLabelTakesTheNewOne) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\nLABEL ORG 2000H\nNEXT NOP\n");
     EXPECT_EQ(run.value_of("LABEL"), 0x2000u);
     EXPECT_EQ(run.value_of("NEXT"), 0x2000u);
@@ -217,7 +217,7 @@ TEST(Directives, OrgSetsTheAddressAndItsLabelTakesTheNewOne) {
 }
 
 TEST(Directives, OrgWithABadExpressionKeepsTheOldAddress) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\nLBL ORG 1+\nNEXT NOP\n");
     EXPECT_EQ(run.lines[2][1].error, 6);
     EXPECT_EQ(run.lines[2][1].listing_address, 1u);
@@ -226,7 +226,7 @@ TEST(Directives, OrgWithABadExpressionKeepsTheOldAddress) {
 }
 
 TEST(Directives, OrgWithAForwardReferenceKeepsTheOldAddress) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\nLBL ORG FWD\nFWD NOP\n");
     ASSERT_EQ(run.lines[2].size(), 3u);
     EXPECT_EQ(run.lines[2][1].error, 10);
@@ -237,7 +237,7 @@ TEST(Directives, OrgWithAForwardReferenceKeepsTheOldAddress) {
 }
 
 TEST(Directives, EquGivesTheLabelItsValue) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\nX EQU 5\nY NOP\nW: EQU Y+1\n");
     ASSERT_EQ(run.lines[2].size(), 4u);
     EXPECT_EQ(run.value_of("X"), 5u);
@@ -253,7 +253,7 @@ TEST(Directives, EquGivesTheLabelItsValue) {
 TEST(Directives, EquOfItselfIsMarkedDefinedBeforeItsOperandIsRead) {
     // Pass 1 finds X already entered (value 0), so X = 1; pass 2 evaluates X+1
     // with X = 1 and sees the value change.
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run("X EQU X+1\nY EQU Y\n");
     EXPECT_EQ(run.entry("X").value, 1u);
     EXPECT_EQ(run.lines[2][0].error, 3);
@@ -263,7 +263,7 @@ TEST(Directives, EquOfItselfIsMarkedDefinedBeforeItsOperandIsRead) {
 }
 
 TEST(Directives, EquWithoutALabel) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" EQU 5\n EQU UNDEF\n");
     EXPECT_EQ(run.lines[2][0].error, 9);
     EXPECT_EQ(run.lines[2][1].error, 9) << "the operand is not read";
@@ -271,7 +271,7 @@ TEST(Directives, EquWithoutALabel) {
 }
 
 TEST(Directives, EquOfASymbolDefinedLaterIsAPhaseError) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run("X EQU Y\nY EQU 3\n");
     EXPECT_EQ(run.lines[2][0].error, 10);
     EXPECT_EQ(run.lines[2][1].error, 0);
@@ -280,28 +280,28 @@ TEST(Directives, EquOfASymbolDefinedLaterIsAPhaseError) {
 }
 
 TEST(Directives, EquDefinedTwice) {
-    TwoPassRun same(ObjectOutput::pass_2_bytes);
+    TwoPassRun same;
     same.run("X EQU 5\nX EQU 5\n");
     EXPECT_EQ(same.lines[2][1].error, 0);
 
-    TwoPassRun differs(ObjectOutput::pass_2_bytes);
+    TwoPassRun differs;
     differs.run("X EQU 5\nX EQU 6\n");
     EXPECT_EQ(differs.lines[2][1].error, 3);
     EXPECT_EQ(differs.value_of("X"), 5u);
     EXPECT_EQ(differs.lines[2][1].listing_address, 6u);
 
-    TwoPassRun label_first(ObjectOutput::pass_2_bytes);
+    TwoPassRun label_first;
     label_first.run("X NOP\nX EQU 5\n");
     EXPECT_EQ(label_first.lines[2][1].error, 3);
     EXPECT_EQ(label_first.value_of("X"), 0u);
 
-    TwoPassRun label_same(ObjectOutput::pass_2_bytes);
+    TwoPassRun label_same;
     label_same.run("X NOP\nX EQU 0\n");
     EXPECT_EQ(label_same.lines[2][1].error, 0);
 }
 
 TEST(Directives, EquWithABadExpression) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run("X EQU 1+\nY EQU UNDEF\n");
     EXPECT_EQ(run.lines[2][0].error, 6);
     EXPECT_EQ(run.lines[2][1].error, 5);
@@ -310,7 +310,7 @@ TEST(Directives, EquWithABadExpression) {
 }
 
 TEST(Directives, EquThatPassTwoDoesNotKnowIsAPhaseError) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run_pass(1, "");
     run.run_pass(2, "X EQU 5\n");
     EXPECT_EQ(run.lines[2][0].error, 10);
@@ -318,14 +318,14 @@ TEST(Directives, EquThatPassTwoDoesNotKnowIsAPhaseError) {
 }
 
 TEST(Directives, EndStopsThePassAndShowsTheStartAddress) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" ORG 100H\nSTART NOP\n NOP\n END START\n JUNK\n DB 1\n");
     for (int pass : {1, 2}) {
         SCOPED_TRACE(pass);
         ASSERT_EQ(run.lines[pass].size(), 4u) << "the lines after END are never read";
     }
     for (const LineResult& line : run.lines[2]) EXPECT_EQ(line.error, 0);
-    EXPECT_TRUE(run.state.end_of_pass);
+    EXPECT_TRUE(run.state.driver.end_of_pass);
     EXPECT_EQ(run.lines[2][3].listing_address, 0x0100u);
     EXPECT_EQ(run.lines[2][3].bytes, Bytes{});
     // The pending record is written at END; the end record carries no address.
@@ -333,7 +333,7 @@ TEST(Directives, EndStopsThePassAndShowsTheStartAddress) {
 }
 
 TEST(Directives, EndWithoutOperandAndWithALabel) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" NOP\nFIN END\n");
     EXPECT_EQ(run.lines[2][1].listing_address, 1u);
     EXPECT_EQ(run.value_of("FIN"), 1u);
@@ -341,7 +341,7 @@ TEST(Directives, EndWithoutOperandAndWithALabel) {
 }
 
 TEST(Directives, EndReadsItsOperandInPassTwoOnly) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" END UNDEF\n");
     // Pass 1 leaves the operand unread, so the rest-of-line check meets it (and
     // pass 1's errors are dropped); it is never evaluated there.
@@ -349,22 +349,23 @@ TEST(Directives, EndReadsItsOperandInPassTwoOnly) {
     EXPECT_EQ(run.lines[2][0].error, 5);
 
     // The token END reads first keeps its value despite its error.
-    TwoPassRun bad_digit(ObjectOutput::pass_2_bytes);
+    TwoPassRun bad_digit;
     bad_digit.run(" END 12AB\n");
     EXPECT_EQ(bad_digit.lines[2][0].error, 6);
     EXPECT_EQ(bad_digit.lines[2][0].listing_address, 4u);
 }
 
 TEST(Directives, PageClearsListableAndAsksForANewPage) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
-    run.state.new_page_pending = false;
+    TwoPassRun run;
+    run.state.listing.new_page_pending = false;
     run.run_pass(2, "P1 PAGE\n");
     ASSERT_EQ(run.lines[2].size(), 1u);
     EXPECT_FALSE(run.lines[2][0].listable);
-    EXPECT_TRUE(run.state.new_page_pending);
+    EXPECT_EQ(run.state.listing.listing_file.buffer.rfind("TALVERIN Z80 ASSEMBLER: ", 0), 0u)
+        << "the line, listed for its error, starts a new page";
     EXPECT_EQ(run.lines[2][0].error, 10) << "pass 2 alone: P1 was never entered";
 
-    TwoPassRun labelled(ObjectOutput::pass_2_bytes);
+    TwoPassRun labelled;
     labelled.run(" NOP\nP1 PAGE\n PAGE 3\n NOP\n");
     EXPECT_EQ(labelled.value_of("P1"), 1u);
     EXPECT_EQ(labelled.lines[2][1].error, 0);
@@ -375,9 +376,9 @@ TEST(Directives, PageClearsListableAndAsksForANewPage) {
 }
 
 TEST(Directives, Title) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run_pass(2, " TITLE 'Monitor'\n");
-    EXPECT_EQ(run.state.title_text, "Monitor");
+    EXPECT_EQ(run.state.listing.title_text, "Monitor");
     EXPECT_FALSE(run.lines[2][0].listable);
     EXPECT_EQ(run.lines[2][0].error, 0);
 
@@ -398,16 +399,16 @@ TEST(Directives, Title) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        TwoPassRun one(ObjectOutput::pass_2_bytes);
+        TwoPassRun one;
         one.run(c.source);
-        EXPECT_EQ(one.state.title_text, c.title);
+        EXPECT_EQ(one.state.listing.title_text, c.title);
         EXPECT_EQ(one.lines[2].back().error, c.error);
         EXPECT_FALSE(one.lines[2].back().listable);
     }
 }
 
 TEST(Directives, OtherDirectivesLeaveTheLineListable) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(" DB 1\n DW 1\n DRW 1\n DS 1\n FCC /A/\n FCCH /A/\n FCCZ /A/\nX EQU 1\n ORG 0\n END\n");
     ASSERT_EQ(run.lines[2].size(), 10u);
     for (const LineResult& line : run.lines[2]) {
@@ -417,9 +418,9 @@ TEST(Directives, OtherDirectivesLeaveTheLineListable) {
 }
 
 TEST(Directives, SynonymsBehaveIdenticallyInAProgram) {
-    TwoPassRun first(ObjectOutput::pass_2_bytes);
+    TwoPassRun first;
     first.run("A1 DB 1,'XY'\nA2 DS 3\nA3 DW 1234H\nA4 DRW 1234H\nA5 FCC /AB/\nA6 FCCH /AB/\nA7 FCCZ /AB/\n");
-    TwoPassRun second(ObjectOutput::pass_2_bytes);
+    TwoPassRun second;
     second.run("A1 FCB 1,'XY'\nA2 RMB 3\nA3 FDB 1234H\nA4 RDB 1234H\nA5 STR /AB/\nA6 STRH /AB/\nA7 STRZ /AB/\n");
     const std::vector<Bytes> bytes = {{0x01, 0x58, 0x59}, {}, {0x34, 0x12}, {0x12, 0x34},
                                       {0x41, 0x42}, {0x41, 0xC2}, {0x41, 0x42, 0x00}};
@@ -439,7 +440,7 @@ TEST(Directives, SynonymsBehaveIdenticallyInAProgram) {
 TEST(Directives, ADwOfAThousandItemsProducesTwoThousandBytes) {
     std::string line = " DW 0";
     for (int i = 1; i < 1000; ++i) line += "," + std::to_string(i * 65);
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(line + "\nAFTER NOP\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
     const Bytes& bytes = run.lines[2][0].bytes;
@@ -472,7 +473,7 @@ TEST(Directives, LongByteListsAndStrings) {
     std::string db = " DB 1";
     for (int i = 0; i < 299; ++i) db += ",2";
     std::string fcc = " FCC /" + std::string(300, 'Q') + "/";
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
+    TwoPassRun run;
     run.run(db + "\n" + fcc + "\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
     EXPECT_EQ(run.lines[2][0].bytes.size(), 300u);

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/statement.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
 #include "test_support.h"
 #include "z80/encoder.h"
-#include "z80/tables.h"
+#include "core/tables.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ void check_cases(const std::vector<EncodeCase>& cases) {
     for (const EncodeCase& c : cases) {
         SCOPED_TRACE("'" + std::string(c.line) + "' at " + std::to_string(c.address));
         SourceFixture fixture(std::string(c.line) + "\n");
-        fixture.state.location_counter = c.address;
+        fixture.state.driver.location_counter = c.address;
         fixture.run_statement();
         EXPECT_EQ(hex(fixture.bytes()), hex(c.bytes));
-        EXPECT_EQ(fixture.state.line_error, c.error);
-        EXPECT_EQ(fixture.state.error_count, c.error == 0 ? 0 : 1);
+        EXPECT_EQ(fixture.state.errors.line_error, c.error);
+        EXPECT_EQ(fixture.state.errors.error_count, c.error == 0 ? 0 : 1);
     }
 }
 
@@ -552,39 +552,39 @@ TEST(EncoderFramework, InsertPrefixPutsTheByteInFrontOfEverything) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operand_class);
         AssemblyState state;
-        state.code_buffer[0] = 0xCB;
-        state.code_buffer[1] = 0x06;
-        state.code_buffer[2] = 0x77;  // beyond the cursor: not part of the instruction
+        state.code.code_buffer[0] = 0xCB;
+        state.code.code_buffer[1] = 0x06;
+        state.code.code_buffer[2] = 0x77;  // beyond the cursor: not part of the instruction
         CodeCursor cursor;
         cursor.index = 1;
         insert_prefix(state, cursor, c.operand_class);
         EXPECT_EQ(cursor.index, 2u) << "the cursor still designates the 06";
-        EXPECT_EQ(state.code_buffer[0], c.prefix);
-        EXPECT_EQ(state.code_buffer[1], 0xCB);
-        EXPECT_EQ(state.code_buffer[2], 0x06);
+        EXPECT_EQ(state.code.code_buffer[0], c.prefix);
+        EXPECT_EQ(state.code.code_buffer[1], 0xCB);
+        EXPECT_EQ(state.code.code_buffer[2], 0x06);
     }
     // Twice: the second prefix goes in front of the first.
     AssemblyState state;
-    state.code_buffer[0] = 0x21;
+    state.code.code_buffer[0] = 0x21;
     CodeCursor cursor;
     insert_prefix(state, cursor, REG_IX);
     insert_prefix(state, cursor, REG_IY);
     EXPECT_EQ(cursor.index, 2u);
-    EXPECT_EQ(hex(Bytes(state.code_buffer.begin(), state.code_buffer.begin() + 3)), hex({0xFD, 0xDD, 0x21}));
+    EXPECT_EQ(hex(Bytes(state.code.code_buffer.begin(), state.code.code_buffer.begin() + 3)), hex({0xFD, 0xDD, 0x21}));
 }
 
 TEST(EncoderFramework, ExpectCommaGivesBackAnythingElse) {
     SourceFixture with_comma(" , A\n");
-    with_comma.state.line_error = 0;
+    with_comma.state.errors.line_error = 0;
     expect_comma(with_comma.state);
-    EXPECT_EQ(with_comma.state.line_error, 0);
+    EXPECT_EQ(with_comma.state.errors.line_error, 0);
 
     SourceFixture without(" A\n");
-    without.state.line_error = 0;
+    without.state.errors.line_error = 0;
     expect_comma(without.state);
-    EXPECT_EQ(without.state.line_error, ERR_EXPRESSION_SYNTAX);
-    EXPECT_TRUE(without.state.token_pushed_back) << "the same token is read again as the operand";
-    EXPECT_EQ(without.state.current_token.value, REG_A);
+    EXPECT_EQ(without.state.errors.line_error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_TRUE(without.state.scanner.token_pushed_back) << "the same token is read again as the operand";
+    EXPECT_EQ(without.state.scanner.current_token.value, REG_A);
 }
 
 TEST(EncoderFramework, OperandErrorRule) {
@@ -601,7 +601,7 @@ TEST(EncoderFramework, OperandErrorRule) {
         SCOPED_TRACE(c.operand_class);
         AssemblyState state;
         operand_error(state, c.operand_class);
-        EXPECT_EQ(state.line_error, c.error);
+        EXPECT_EQ(state.errors.line_error, c.error);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "expr/evaluator.h"
 #include "source/token_scanner.h"
 #include "test_support.h"
@@ -19,7 +19,7 @@ constexpr uint16_t LOCATION = 0x0100;
 // the location counter at 0100 and a few symbols defined.
 SourceFixture make_line(std::string_view text) {
     SourceFixture fixture(" " + std::string(text) + "\n");
-    fixture.state.location_counter = LOCATION;
+    fixture.state.driver.location_counter = LOCATION;
     fixture.define("TEN", 10);
     fixture.define("AHEAD", 0x2000, true);
     return fixture;
@@ -36,9 +36,9 @@ void check_values(const ValueCase* begin, const ValueCase* end) {
         SourceFixture fixture = make_line(c->text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate_expression(state), c->value);
-        EXPECT_EQ(state.line_error, 0);
-        EXPECT_FALSE(state.expression_invalid);
-        EXPECT_EQ(token_kind(state.current_token), TOKEN_END);
+        EXPECT_EQ(state.errors.line_error, 0);
+        EXPECT_FALSE(state.errors.expression_invalid);
+        EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_END);
     }
 }
 
@@ -212,11 +212,11 @@ TEST(Evaluator, ErrorsGiveZero) {
         SourceFixture fixture = make_line(c.text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate_expression(state), 0);
-        EXPECT_EQ(state.line_error, c.error);
-        EXPECT_EQ(state.error_count, 1);
-        EXPECT_TRUE(state.expression_invalid);
-        EXPECT_TRUE(state.forward_reference);
-        EXPECT_EQ(token_kind(state.current_token), c.ended_on);
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(state.errors.error_count, 1);
+        EXPECT_TRUE(state.errors.expression_invalid);
+        EXPECT_TRUE(state.errors.forward_reference);
+        EXPECT_EQ(token_kind(state.scanner.current_token), c.ended_on);
     }
 }
 
@@ -239,8 +239,8 @@ TEST(Evaluator, RefusedRightOperandLeavesTheLeftOperand) {
         SourceFixture fixture = make_line(c.text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate(state, LIMIT_TOP), c.value);
-        EXPECT_EQ(state.line_error, ERR_EXPRESSION_SYNTAX);
-        EXPECT_TRUE(state.expression_invalid);
+        EXPECT_EQ(state.errors.line_error, ERR_EXPRESSION_SYNTAX);
+        EXPECT_TRUE(state.errors.expression_invalid);
     }
 }
 
@@ -248,21 +248,21 @@ TEST(Evaluator, AnExpressionEndsAtItsComma) {
     SourceFixture fixture = make_line("5,2*3 , 7");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate_expression(state), 5);
-    EXPECT_EQ(token_kind(state.current_token), TOKEN_COMMA);
+    EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_COMMA);
     // The comma was consumed: the next expression starts after it.
     EXPECT_EQ(evaluate_expression(state), 6);
-    EXPECT_EQ(token_kind(state.current_token), TOKEN_COMMA);
+    EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_COMMA);
     EXPECT_EQ(evaluate_expression(state), 7);
-    EXPECT_EQ(token_kind(state.current_token), TOKEN_END);
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_END);
+    EXPECT_EQ(state.errors.line_error, 0);
 }
 
 TEST(Evaluator, LeadingCommaIsLeftInTheCurrentToken) {
     SourceFixture fixture = make_line(",5");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate_expression(state), 0);
-    EXPECT_EQ(token_kind(state.current_token), TOKEN_COMMA);
-    EXPECT_EQ(state.line_error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_COMMA);
+    EXPECT_EQ(state.errors.line_error, ERR_EXPRESSION_SYNTAX);
     // The comma is consumed once: what follows is the 5.
     const Token& next = next_token(state);
     EXPECT_EQ(next.kind_word, TOKEN_VALUE);
@@ -273,7 +273,7 @@ TEST(Evaluator, CommaInsideAPrefixOperandTravelsOutOnce) {
     SourceFixture fixture = make_line("-,5");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate_expression(state), 0);
-    EXPECT_EQ(token_kind(state.current_token), TOKEN_COMMA);
+    EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_COMMA);
     const Token& next = next_token(state);
     EXPECT_EQ(next.kind_word, TOKEN_VALUE);
     EXPECT_EQ(next.value, 5);
@@ -284,7 +284,7 @@ TEST(Evaluator, AfterAStrayParenthesisTheRestIsStillRead) {
     SourceFixture fixture = make_line("1+2)*3,4");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate_expression(state), 0);
-    EXPECT_EQ(token_kind(state.current_token), TOKEN_COMMA);
+    EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_COMMA);
     EXPECT_EQ(evaluate(state, LIMIT_TOP), 4);
 }
 
@@ -300,10 +300,10 @@ TEST(Evaluator, ExclamationRecordsAnErrorButKeepsTheValue) {
         SourceFixture fixture = make_line(c.text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate_expression(state), c.value);
-        EXPECT_FALSE(state.expression_invalid);
-        EXPECT_FALSE(state.forward_reference);
+        EXPECT_FALSE(state.errors.expression_invalid);
+        EXPECT_FALSE(state.errors.forward_reference);
         bool written_correctly = std::string_view(c.text).find("!=") != std::string_view::npos;
-        EXPECT_EQ(state.line_error, written_correctly ? 0 : ERR_EXPRESSION_SYNTAX);
+        EXPECT_EQ(state.errors.line_error, written_correctly ? 0 : ERR_EXPRESSION_SYNTAX);
     }
 }
 
@@ -311,7 +311,7 @@ TEST(Evaluator, ParenthesisLevelEndsAtItsClosingParenthesis) {
     SourceFixture fixture = make_line("1+2)*3");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate(state, LIMIT_PAREN), 3);
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_EQ(state.errors.line_error, 0);
     // The ")" was consumed; the "*" is next.
     const Token& next = next_token(state);
     EXPECT_EQ(next.kind_word, 0xC102);
@@ -322,23 +322,23 @@ TEST(Evaluator, ParenthesisLevelPushesBackItsComma) {
     SourceFixture fixture = make_line("1,2");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate(state, LIMIT_PAREN), 1);
-    EXPECT_EQ(state.line_error, ERR_EXPRESSION_SYNTAX);
-    EXPECT_TRUE(state.token_pushed_back);
+    EXPECT_EQ(state.errors.line_error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_TRUE(state.scanner.token_pushed_back);
     EXPECT_EQ(next_token(state).kind_word, TOKEN_COMMA);
 }
 
 TEST(Evaluator, InvalidFlagIsClearedOnlyByTheWholeExpression) {
     {
         SourceFixture fixture = make_line("5");
-        fixture.state.expression_invalid = true;
+        fixture.state.errors.expression_invalid = true;
         EXPECT_EQ(evaluate(fixture.state, LIMIT_TOP), 5);
-        EXPECT_TRUE(fixture.state.expression_invalid);
+        EXPECT_TRUE(fixture.state.errors.expression_invalid);
     }
     {
         SourceFixture fixture = make_line("5");
-        fixture.state.expression_invalid = true;
+        fixture.state.errors.expression_invalid = true;
         EXPECT_EQ(evaluate_expression(fixture.state), 5);
-        EXPECT_FALSE(fixture.state.expression_invalid);
+        EXPECT_FALSE(fixture.state.errors.expression_invalid);
     }
 }
 
@@ -346,16 +346,16 @@ TEST(Evaluator, ForwardReferenceIsMarkedWithoutError) {
     SourceFixture fixture = make_line("AHEAD+1");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate_expression(state), 0x2001);
-    EXPECT_TRUE(state.forward_reference);
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_TRUE(state.errors.forward_reference);
+    EXPECT_EQ(state.errors.line_error, 0);
 }
 
 TEST(Evaluator, OnlyTheFirstErrorOfTheLineIsRecorded) {
     SourceFixture fixture = make_line("UNDEFINED+1<<16+'x");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(evaluate_expression(state), 0);
-    EXPECT_EQ(state.line_error, ERR_UNDEFINED_SYMBOL);
-    EXPECT_EQ(state.error_count, 1);
+    EXPECT_EQ(state.errors.line_error, ERR_UNDEFINED_SYMBOL);
+    EXPECT_EQ(state.errors.error_count, 1);
 }
 
 std::string repeated(std::string_view piece, size_t count) {
@@ -385,8 +385,8 @@ TEST(Evaluator, NestingOf255LevelsIsAccepted) {
         SourceFixture fixture = make_line(c.text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate_expression(state), c.value);
-        EXPECT_EQ(state.line_error, 0);
-        EXPECT_EQ(token_kind(state.current_token), TOKEN_END);
+        EXPECT_EQ(state.errors.line_error, 0);
+        EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_END);
     }
 }
 
@@ -394,7 +394,7 @@ TEST(Evaluator, LongChainsOfOneLevelAreNotNesting) {
     // 100,000 terms of one level: 100000 modulo 65536.
     SourceFixture fixture = make_line("1" + repeated("+1", 99999));
     EXPECT_EQ(evaluate_expression(fixture.state), 34464);
-    EXPECT_EQ(fixture.state.line_error, 0);
+    EXPECT_EQ(fixture.state.errors.line_error, 0);
 }
 
 TEST(Evaluator, HugeNestingIsRefusedWithoutCrashing) {
@@ -412,11 +412,11 @@ TEST(Evaluator, HugeNestingIsRefusedWithoutCrashing) {
         SourceFixture fixture = make_line(text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate_expression(state), 0);
-        EXPECT_EQ(state.line_error, ERR_EXPRESSION_SYNTAX);
-        EXPECT_EQ(state.error_count, 1);
-        EXPECT_TRUE(state.expression_invalid);
-        EXPECT_EQ(token_kind(state.current_token), TOKEN_END);
-        EXPECT_EQ(state.expression_depth, 0u);
+        EXPECT_EQ(state.errors.line_error, ERR_EXPRESSION_SYNTAX);
+        EXPECT_EQ(state.errors.error_count, 1);
+        EXPECT_TRUE(state.errors.expression_invalid);
+        EXPECT_EQ(token_kind(state.scanner.current_token), TOKEN_END);
+        EXPECT_EQ(state.expression.expression_depth, 0u);
     }
 }
 
@@ -424,7 +424,7 @@ TEST(Evaluator, DeepNestingThroughAWholeStatementIsRefused) {
     // The same through the statement machinery, as DW would see it.
     SourceFixture fixture(" DW " + repeated("(", 100000) + "\n");
     fixture.run_statement();
-    EXPECT_EQ(fixture.state.line_error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_EQ(fixture.state.errors.line_error, ERR_EXPRESSION_SYNTAX);
 }
 
 }  // namespace

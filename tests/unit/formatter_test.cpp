@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "output/formatter.h"
-#include "output/output_file.h"
+#include "core/output_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "source/line_reader.h"
 
 namespace {
@@ -18,11 +18,12 @@ namespace {
 struct Reader {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
     AssemblyState& state = *owned;
+    std::string text;
 
-    explicit Reader(std::string_view text, bool case_sensitive = false) {
-        state.source_data = std::string(text);
-        state.case_sensitive = case_sensitive ? 255 : 0;
-        state.line_number = 0;
+    explicit Reader(std::string_view source, bool case_sensitive = false) : text(source) {
+        load_source(state, text);
+        state.options.case_sensitive = case_sensitive ? 255 : 0;
+        state.reader.line_number = 0;
         rewind_source(state);
     }
 
@@ -49,7 +50,7 @@ std::vector<LineSeen> read_all_lines(std::string_view text) {
     std::vector<LineSeen> lines;
     while (begin_line(reader.state) == 0 && lines.size() < 1000) {
         std::string chars = reader.rest_of_line();
-        lines.push_back({chars, std::string(line_text(reader.state)), reader.state.line_number});
+        lines.push_back({chars, std::string(line_text(reader.state)), reader.state.reader.line_number});
     }
     return lines;
 }
@@ -108,7 +109,7 @@ TEST(LineReader, FirstLineCharactersAndRawText) {
         ASSERT_EQ(begin_line(reader.state), 0);
         EXPECT_EQ(reader.rest_of_line(), c.chars);
         EXPECT_EQ(line_text(reader.state), c.raw);
-        EXPECT_EQ(reader.state.line_number, 1);
+        EXPECT_EQ(reader.state.reader.line_number, 1);
     }
 }
 
@@ -152,8 +153,8 @@ TEST(LineReader, EmptySourceEndsAtTheFirstCharacter) {
     Reader reader("");
     EXPECT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(next_char(reader.state), '\n');
-    EXPECT_EQ(reader.state.line_state, END_OF_SOURCE);
-    EXPECT_EQ(reader.state.line_number, 0);
+    EXPECT_EQ(reader.state.reader.line_state, END_OF_SOURCE);
+    EXPECT_EQ(reader.state.reader.line_number, 0);
     EXPECT_EQ(begin_line(reader.state), 1);
     EXPECT_EQ(begin_line(reader.state), 1);
     EXPECT_EQ(next_char(reader.state), '\n');
@@ -165,8 +166,8 @@ TEST(LineReader, LastLineWithoutNewlineEndsLikeAnyOther) {
     EXPECT_EQ(reader.rest_of_line(), "A");
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(reader.rest_of_line(), "NOP");
-    EXPECT_EQ(reader.state.line_state, END_OF_SOURCE);
-    EXPECT_EQ(reader.state.line_number, 2);
+    EXPECT_EQ(reader.state.reader.line_state, END_OF_SOURCE);
+    EXPECT_EQ(reader.state.reader.line_number, 2);
     EXPECT_EQ(line_text(reader.state), "NOP");
     EXPECT_EQ(begin_line(reader.state), 1);
 }
@@ -175,9 +176,9 @@ TEST(LineReader, NewlineRepeatsAfterTheLineEndWithoutReading) {
     Reader reader("AB\nCD\n");
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(reader.rest_of_line(), "AB");
-    EXPECT_EQ(reader.state.line_state, LINE_ENDED);
+    EXPECT_EQ(reader.state.reader.line_state, LINE_ENDED);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(next_char(reader.state), '\n');
-    EXPECT_EQ(reader.state.line_number, 1);
+    EXPECT_EQ(reader.state.reader.line_number, 1);
     EXPECT_EQ(line_text(reader.state), "AB");
     // A pushed-back character still comes first, then the newline again.
     unget_char(reader.state, 'Q');
@@ -186,7 +187,7 @@ TEST(LineReader, NewlineRepeatsAfterTheLineEndWithoutReading) {
     // Nothing of the next line was consumed.
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(reader.rest_of_line(), "CD");
-    EXPECT_EQ(reader.state.line_number, 2);
+    EXPECT_EQ(reader.state.reader.line_number, 2);
 }
 
 TEST(LineReader, EndOfSourceRepeatsNewlines) {
@@ -194,18 +195,18 @@ TEST(LineReader, EndOfSourceRepeatsNewlines) {
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(reader.rest_of_line(), "X");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(next_char(reader.state), '\n');
-    EXPECT_EQ(reader.state.line_number, 1);
+    EXPECT_EQ(reader.state.reader.line_number, 1);
 }
 
 TEST(LineReader, QuotesKeepTheSemicolon) {
     Reader reader("'a;b' ; real comment\n");
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(next_char(reader.state), '\'');
-    reader.state.inside_quotes = true;
+    reader.state.scanner.inside_quotes = true;
     std::string inside;
     for (int i = 0; i < 4; ++i) inside.push_back(static_cast<char>(next_char(reader.state)));
     EXPECT_EQ(inside, "a;b'");
-    reader.state.inside_quotes = false;
+    reader.state.scanner.inside_quotes = false;
     EXPECT_EQ(reader.rest_of_line(), " ");
     EXPECT_EQ(line_text(reader.state), "'a;b' ; real comment");
 }
@@ -238,9 +239,9 @@ TEST(LineReader, SkipBlanksPushesBackTheNextCharacter) {
     EXPECT_EQ(next_char(reader.state), '\n');
     ASSERT_EQ(begin_line(reader.state), 0);
     skip_blanks(reader.state);
-    EXPECT_EQ(reader.state.pushed_char, '\n');
+    EXPECT_EQ(reader.state.reader.pushed_char, '\n');
     EXPECT_EQ(next_char(reader.state), '\n');
-    EXPECT_EQ(reader.state.line_number, 2);
+    EXPECT_EQ(reader.state.reader.line_number, 2);
 }
 
 TEST(LineReader, SkipLineReadsThroughTheNewline) {
@@ -248,7 +249,7 @@ TEST(LineReader, SkipLineReadsThroughTheNewline) {
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(next_char(reader.state), 'L');
     skip_line(reader.state);
-    EXPECT_EQ(reader.state.line_number, 1);
+    EXPECT_EQ(reader.state.reader.line_number, 1);
     EXPECT_EQ(line_text(reader.state), "LD A,B ; x");
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(reader.rest_of_line(), "NEXT");
@@ -259,11 +260,11 @@ TEST(LineReader, RewindReadsTheSameLinesAgain) {
     std::vector<std::string> first, second;
     while (begin_line(reader.state) == 0) first.push_back(reader.rest_of_line());
     rewind_source(reader.state);
-    reader.state.line_number = 0;
+    reader.state.reader.line_number = 0;
     while (begin_line(reader.state) == 0) second.push_back(reader.rest_of_line());
     EXPECT_EQ(first, (std::vector<std::string>{"A", "", "C"}));
     EXPECT_EQ(second, first);
-    EXPECT_EQ(reader.state.line_number, 3);
+    EXPECT_EQ(reader.state.reader.line_number, 3);
 }
 
 TEST(LineReader, VeryLongLinesAreReadAndKeptWhole) {
@@ -276,7 +277,7 @@ TEST(LineReader, VeryLongLinesAreReadAndKeptWhole) {
     EXPECT_EQ(line_text(reader.state), body + " ; comment");
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(reader.rest_of_line(), "NEXT");
-    EXPECT_EQ(reader.state.line_number, 2);
+    EXPECT_EQ(reader.state.reader.line_number, 2);
 }
 
 struct NameCase {
@@ -323,7 +324,7 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
             read_name(reader.state, buffer);
         }
         EXPECT_EQ(buffer, c.name);
-        EXPECT_EQ(reader.state.pushed_char, c.next);
+        EXPECT_EQ(reader.state.reader.pushed_char, c.next);
         EXPECT_EQ(next_char(reader.state), c.next);
     }
 }

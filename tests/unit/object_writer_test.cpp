@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/statement.h"
 #include "output/object_writer.h"
 #include "source/line_reader.h"
@@ -84,17 +84,17 @@ struct Writer {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
     AssemblyState& state = *owned;
 
-    explicit Writer(bool intel) { state.intel_hex = intel ? 255 : 0; }
+    explicit Writer(bool intel) { state.options.intel_hex = intel ? 255 : 0; }
     void bytes(std::initializer_list<unsigned> values) {
         for (unsigned value : values) object_byte(state, static_cast<uint8_t>(value));
     }
     void count(size_t n, unsigned first = 0) {
         for (size_t i = 0; i < n; ++i) object_byte(state, static_cast<uint8_t>(first + i));
     }
-    const std::string& output() const { return state.object_file.buffer; }
+    const std::string& output() const { return state.object.object_file.buffer; }
     std::string end() {
         object_end(state);
-        return state.object_file.buffer;
+        return state.object.object_file.buffer;
     }
 };
 
@@ -143,8 +143,8 @@ TEST(ObjectWriter, ThirtyTwoBytesAreOneFullRecordWrittenAtOnce) {
         EXPECT_EQ(checksum, intel ? 0xF0u : 0xECu);
         expected += intel ? "F0\n" : "EC\n";
         EXPECT_EQ(writer.output(), expected);
-        EXPECT_EQ(writer.state.record_count, 0u);
-        EXPECT_EQ(writer.state.record_address, 0x20u);
+        EXPECT_EQ(writer.state.object.record_count, 0u);
+        EXPECT_EQ(writer.state.object.record_address, 0x20u);
         std::vector<Record> records = check_object_file(writer.end(), intel);
         ASSERT_EQ(records.size(), 1u);
     }
@@ -238,10 +238,10 @@ TEST(ObjectWriter, IntelChecksumOfAZeroSumIsZero) {
 // Both passes over a source held in memory, the bytes of pass 2 going to the
 // object writer as the driver hands them over; returns the object file.
 std::string assemble(std::string_view text, bool intel = false) {
-    TwoPassRun run(ObjectOutput::pass_2_bytes);
-    run.state.intel_hex = intel ? 255 : 0;
+    TwoPassRun run;
+    run.state.options.intel_hex = intel ? 255 : 0;
     run.run_pass(1, text);
-    EXPECT_EQ(run.state.object_file.buffer, "") << "pass 1 writes nothing";
+    EXPECT_EQ(run.state.object.object_file.buffer, "") << "pass 1 writes nothing";
     run.run_pass(2, text);
     for (const LineResult& line : run.lines[2]) {
         EXPECT_EQ(line.error, 0) << "line " << line.line_number;

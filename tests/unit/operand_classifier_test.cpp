@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "expr/operand_classifier.h"
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
@@ -19,8 +19,8 @@ constexpr uint16_t LOCATION = 0x0100;
 // the location counter at 0100 and a few symbols defined.
 SourceFixture make_operand(std::string_view text, bool case_sensitive = false) {
     SourceFixture fixture(" " + std::string(text) + "\n");
-    fixture.state.case_sensitive = case_sensitive ? 255 : 0;
-    fixture.state.location_counter = LOCATION;
+    fixture.state.options.case_sensitive = case_sensitive ? 255 : 0;
+    fixture.state.driver.location_counter = LOCATION;
     fixture.define("TEN", 10);
     fixture.define("AHEAD", 0x2000, true);
     return fixture;
@@ -46,12 +46,12 @@ void check_operands(const OperandCase* begin, const OperandCase* end, bool case_
         SourceFixture fixture = make_operand(c->text, case_sensitive);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(classify_operand(state), c->operand_class);
-        EXPECT_EQ(state.operand_class, c->operand_class);
-        EXPECT_EQ(state.operand_value, c->value);
-        EXPECT_EQ(state.line_error, c->error);
-        EXPECT_EQ(state.expression_invalid, c->error != 0);
+        EXPECT_EQ(state.expression.operand_class, c->operand_class);
+        EXPECT_EQ(state.expression.operand_value, c->value);
+        EXPECT_EQ(state.errors.line_error, c->error);
+        EXPECT_EQ(state.errors.expression_invalid, c->error != 0);
         if (c->pushed != UNCHECKED) {
-            EXPECT_EQ(state.token_pushed_back, c->pushed == 1);
+            EXPECT_EQ(state.scanner.token_pushed_back, c->pushed == 1);
         }
         const Token& next = next_token(state);
         EXPECT_EQ(next.kind_word, c->next_kind_word);
@@ -100,12 +100,12 @@ TEST(OperandClassifier, NothingAfterABareRegisterIsRead) {
     SourceFixture fixture = make_operand("AF' ; alternate set");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(classify_operand(state), REG_AF);
-    EXPECT_FALSE(state.token_pushed_back);
+    EXPECT_FALSE(state.scanner.token_pushed_back);
     skip_blanks(state);
     EXPECT_EQ(next_char(state), static_cast<unsigned>('\''));
     EXPECT_EQ(next_char(state), static_cast<unsigned>(' '));
     EXPECT_EQ(next_char(state), static_cast<unsigned>('\n'));
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_EQ(state.errors.line_error, 0);
 }
 
 TEST(OperandClassifier, RegistersInParentheses) {
@@ -266,26 +266,26 @@ TEST(OperandClassifier, LowerCaseRegisterNameAsADefinedSymbol) {
     fixture.define("hl", 0x4C48);
     AssemblyState& state = fixture.state;
     EXPECT_EQ(classify_operand(state), OPERAND_MEMORY);
-    EXPECT_EQ(state.operand_value, 0x4C48);
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_EQ(state.expression.operand_value, 0x4C48);
+    EXPECT_EQ(state.errors.line_error, 0);
 }
 
 TEST(OperandClassifier, ForwardReferenceIsMarked) {
     SourceFixture fixture = make_operand("(AHEAD)");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(classify_operand(state), OPERAND_MEMORY);
-    EXPECT_EQ(state.operand_value, 0x2000);
-    EXPECT_TRUE(state.forward_reference);
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_EQ(state.expression.operand_value, 0x2000);
+    EXPECT_TRUE(state.errors.forward_reference);
+    EXPECT_EQ(state.errors.line_error, 0);
 }
 
 TEST(OperandClassifier, ClearsTheInvalidFlagWhenItBegins) {
     SourceFixture fixture = make_operand("12H");
     AssemblyState& state = fixture.state;
-    state.expression_invalid = true;
+    state.errors.expression_invalid = true;
     EXPECT_EQ(classify_operand(state), OPERAND_IMMEDIATE);
-    EXPECT_EQ(state.operand_value, 0x12);
-    EXPECT_FALSE(state.expression_invalid);
+    EXPECT_EQ(state.expression.operand_value, 0x12);
+    EXPECT_FALSE(state.errors.expression_invalid);
 }
 
 struct PairCase {
@@ -311,12 +311,12 @@ TEST(OperandClassifier, TwoOperandsSeparatedByAComma) {
         SourceFixture fixture = make_operand(c.text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(classify_operand(state), c.first_class);
-        EXPECT_EQ(state.operand_value, c.first_value);
+        EXPECT_EQ(state.expression.operand_value, c.first_value);
         EXPECT_EQ(next_token(state).kind_word, TOKEN_COMMA);
         EXPECT_EQ(classify_operand(state), c.second_class);
-        EXPECT_EQ(state.operand_value, c.second_value);
+        EXPECT_EQ(state.expression.operand_value, c.second_value);
         EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
-        EXPECT_EQ(state.line_error, 0);
+        EXPECT_EQ(state.errors.line_error, 0);
     }
 }
 
@@ -325,8 +325,8 @@ TEST(OperandClassifier, DeeplyNestedOperandIsRefusedWithoutCrashing) {
     SourceFixture fixture = make_operand(text);
     AssemblyState& state = fixture.state;
     classify_operand(state);
-    EXPECT_EQ(state.operand_value, 0);
-    EXPECT_EQ(state.line_error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_EQ(state.expression.operand_value, 0);
+    EXPECT_EQ(state.errors.line_error, ERR_EXPRESSION_SYNTAX);
     EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
 }
 

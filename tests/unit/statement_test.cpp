@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/assembly_state.h"
-#include "driver/errors.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
 #include "driver/statement.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
@@ -88,7 +88,7 @@ TEST(Statement, LabelAndMnemonicFields) {
     for (const StatementCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.line + "'" + (c.case_sensitive ? " with -c" : ""));
         TwoPassRun run;
-        run.state.case_sensitive = c.case_sensitive ? 255 : 0;
+        run.state.options.case_sensitive = c.case_sensitive ? 255 : 0;
         run.run(std::string(" NOP\n NOP\n") + c.line + "\n");
         ASSERT_EQ(run.lines[2].size(), 3u);
         const LineResult& line = run.lines[2][2];
@@ -165,21 +165,21 @@ TEST(Statement, TheSameLabelAtTheSameAddressIsNoError) {
 TEST(Statement, ALabelThatPassTwoDoesNotKnowIsAPhaseError) {
     SourceFixture fixture("NEW NOP\n");  // pass 2, empty symbol table
     fixture.run_statement();
-    EXPECT_EQ(fixture.state.line_error, ERR_PHASE);
+    EXPECT_EQ(fixture.state.errors.line_error, ERR_PHASE);
     EXPECT_EQ(fixture.bytes(), Bytes{0x00});
     EXPECT_EQ(find_symbol(fixture.state, "NEW"), nullptr);
 
     SourceFixture bare("NEW\n");
     bare.run_statement();
-    EXPECT_EQ(bare.state.line_error, ERR_PHASE);
+    EXPECT_EQ(bare.state.errors.line_error, ERR_PHASE);
 }
 
 TEST(Statement, ALabelWhoseAddressChangedIsADuplicate) {
     SourceFixture fixture("MOVED NOP\n");
     fixture.define("MOVED", 5, true);
-    fixture.state.location_counter = 6;
+    fixture.state.driver.location_counter = 6;
     fixture.run_statement();
-    EXPECT_EQ(fixture.state.line_error, ERR_DUPLICATE_SYMBOL);
+    EXPECT_EQ(fixture.state.errors.line_error, ERR_DUPLICATE_SYMBOL);
     const SymbolEntry* entry = find_symbol(fixture.state, "MOVED");
     EXPECT_EQ(entry->value, 5u);
     EXPECT_EQ(entry->flags, SYMBOL_DEFINED);
@@ -187,15 +187,15 @@ TEST(Statement, ALabelWhoseAddressChangedIsADuplicate) {
 
 TEST(Statement, DefineLabelInPassOneSetsBothFlagsAndTheAddress) {
     SourceFixture fixture("HERE NOP\n", 1);
-    fixture.state.location_counter = 0x1234;
+    fixture.state.driver.location_counter = 0x1234;
     fixture.run_statement();
-    EXPECT_EQ(fixture.state.line_error, 0);
+    EXPECT_EQ(fixture.state.errors.line_error, 0);
     const SymbolEntry* entry = find_symbol(fixture.state, "HERE");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->flags, 0x8004u);
     EXPECT_EQ(entry->value, 0x1234u);
-    EXPECT_EQ(fixture.state.listing_address, 0x1234u);
-    EXPECT_EQ(fixture.state.label_text, "HERE");
+    EXPECT_EQ(fixture.state.code.listing_address, 0x1234u);
+    EXPECT_EQ(fixture.state.driver.label_text, "HERE");
 }
 
 TEST(Statement, TheLabelIsDefinedBeforeTheOperandsAreRead) {
@@ -259,14 +259,14 @@ TEST(Statement, TheEndOfTheSourceEndsThePass) {
     EXPECT_TRUE(empty.lines[2].empty());
 
     AssemblyState state;
-    state.pass_number = 2;
+    state.driver.pass_number = 2;
     rewind_source(state);
     EXPECT_NE(process_statement(state), 0);
 }
 
 TEST(Statement, ProcessStatementReturnsZeroAfterAStatement) {
     SourceFixture fixture(" NOP\n");
-    fixture.state.line_error = 0;
+    fixture.state.errors.line_error = 0;
     rewind_source(fixture.state);
     EXPECT_EQ(process_statement(fixture.state), 0);
     EXPECT_EQ(fixture.bytes(), Bytes{0x00});
@@ -308,45 +308,45 @@ TEST(Errors, TheFirstErrorOfALineWinsAndCountsOnce) {
     record_error(state, ERR_INVALID_REGISTER);
     record_error(state, ERR_EXPRESSION_SYNTAX);
     record_error(state, ERR_ARGUMENT_FORMAT);
-    EXPECT_EQ(state.line_error, ERR_INVALID_REGISTER);
-    EXPECT_EQ(state.error_count, 1);
+    EXPECT_EQ(state.errors.line_error, ERR_INVALID_REGISTER);
+    EXPECT_EQ(state.errors.error_count, 1);
 
-    state.line_error = 0;  // the driver starts the next line
+    state.errors.line_error = 0;  // the driver starts the next line
     record_error(state, ERR_PHASE);
-    EXPECT_EQ(state.line_error, ERR_PHASE);
-    EXPECT_EQ(state.error_count, 2);
+    EXPECT_EQ(state.errors.line_error, ERR_PHASE);
+    EXPECT_EQ(state.errors.error_count, 2);
 
-    state.line_error = 0;  // a line without an error
-    EXPECT_EQ(state.error_count, 2);
+    state.errors.line_error = 0;  // a line without an error
+    EXPECT_EQ(state.errors.error_count, 2);
 }
 
 TEST(Errors, ExpressionErrorSetsBothFlagsEvenWhenTheLineAlreadyHasAnError) {
     AssemblyState state;
     expression_error(state, ERR_UNDEFINED_SYMBOL);
-    EXPECT_TRUE(state.expression_invalid);
-    EXPECT_TRUE(state.forward_reference);
-    EXPECT_EQ(state.line_error, ERR_UNDEFINED_SYMBOL);
-    EXPECT_EQ(state.error_count, 1);
+    EXPECT_TRUE(state.errors.expression_invalid);
+    EXPECT_TRUE(state.errors.forward_reference);
+    EXPECT_EQ(state.errors.line_error, ERR_UNDEFINED_SYMBOL);
+    EXPECT_EQ(state.errors.error_count, 1);
 
-    state.expression_invalid = false;
-    state.forward_reference = false;
+    state.errors.expression_invalid = false;
+    state.errors.forward_reference = false;
     expression_error(state, ERR_STRING_DELIMITER);
-    EXPECT_TRUE(state.expression_invalid);
-    EXPECT_TRUE(state.forward_reference);
-    EXPECT_EQ(state.line_error, ERR_UNDEFINED_SYMBOL);
-    EXPECT_EQ(state.error_count, 1);
+    EXPECT_TRUE(state.errors.expression_invalid);
+    EXPECT_TRUE(state.errors.forward_reference);
+    EXPECT_EQ(state.errors.line_error, ERR_UNDEFINED_SYMBOL);
+    EXPECT_EQ(state.errors.error_count, 1);
 }
 
 TEST(Errors, ErrorCountSaturatesAt65535) {
     AssemblyState state;
-    state.error_count = 65534;
+    state.errors.error_count = 65534;
     record_error(state, ERR_PHASE);
-    EXPECT_EQ(state.error_count, 65535);
+    EXPECT_EQ(state.errors.error_count, 65535);
     for (int line = 0; line < 3; ++line) {
-        state.line_error = 0;
+        state.errors.line_error = 0;
         record_error(state, ERR_OUT_OF_RANGE);
-        EXPECT_EQ(state.error_count, 65535) << "never wraps to 0";
-        EXPECT_EQ(state.line_error, ERR_OUT_OF_RANGE);
+        EXPECT_EQ(state.errors.error_count, 65535) << "never wraps to 0";
+        EXPECT_EQ(state.errors.line_error, ERR_OUT_OF_RANGE);
     }
 }
 
@@ -355,15 +355,15 @@ TEST(Errors, SaturationThroughStatements) {
     std::string source;
     for (int i = 0; i < 4; ++i) source += " NOPE\n";
     run.run_pass(1, source);
-    run.state.error_count = 65533;  // as if the pass had already met that many bad lines
-    run.state.pass_number = 2;
+    run.state.errors.error_count = 65533;  // as if the pass had already met that many bad lines
+    run.state.driver.pass_number = 2;
     rewind_source(run.state);
     for (int i = 0; i < 4; ++i) {
-        run.state.line_error = 0;
+        run.state.errors.line_error = 0;
         ASSERT_EQ(process_statement(run.state), 0);
-        EXPECT_EQ(run.state.line_error, ERR_UNKNOWN_INSTRUCTION);
+        EXPECT_EQ(run.state.errors.line_error, ERR_UNKNOWN_INSTRUCTION);
     }
-    EXPECT_EQ(run.state.error_count, 65535);
+    EXPECT_EQ(run.state.errors.error_count, 65535);
 }
 
 }  // namespace

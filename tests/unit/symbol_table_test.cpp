@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
+#include "driver/engine.h"
 #include "driver/statement.h"
 #include "output/listing.h"
 #include "source/line_reader.h"
@@ -21,10 +22,10 @@ namespace {
 
 // The names in the order the symbol listing writes them.
 std::vector<std::string> listed_names(AssemblyState& state) {
-    state.listing_file.buffer.clear();
-    state.symbol_column = 0;
+    state.listing.listing_file.buffer.clear();
+    state.listing.symbol_column = 0;
     walk_symbols(state);
-    std::istringstream in(state.listing_file.buffer);
+    std::istringstream in(state.listing.listing_file.buffer);
     std::vector<std::string> names;
     std::string word;
     while (in >> word) {
@@ -45,7 +46,7 @@ TEST(SymbolTable, ANewEntryHasFlagsZeroValueZeroAndItsName) {
     EXPECT_EQ(find_or_add_symbol(state, "LOOP"), entry) << "a second lookup adds nothing";
     EXPECT_EQ(find_symbol(state, "LOO"), nullptr);
     EXPECT_EQ(find_symbol(state, "LOOPS"), nullptr);
-    EXPECT_FALSE(state.fatal);
+    EXPECT_FALSE(state.symbols.overflowed);
 }
 
 TEST(SymbolTable, EntriesStayPutWhileTheTableGrows) {
@@ -68,7 +69,7 @@ TEST(SymbolTable, NamesAreOrderedByByteValue) {
     for (int round = 0; round < 5; ++round) {
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         AssemblyState state;
-        state.case_sensitive = 255;
+        state.options.case_sensitive = 255;
         for (const std::string& name : shuffled) find_or_add_symbol(state, name);
         EXPECT_EQ(listed_names(state), expected);
     }
@@ -76,7 +77,7 @@ TEST(SymbolTable, NamesAreOrderedByByteValue) {
 
 TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
     AssemblyState state;
-    state.case_sensitive = 255;
+    state.options.case_sensitive = 255;
     for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"}) find_or_add_symbol(state, name);
     std::vector<std::string> order;
     for (const auto& [name, entry] : state.symbols.entries) order.push_back(std::string(entry.name));
@@ -92,7 +93,7 @@ TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
     EXPECT_EQ(find_symbol(folded, "LOOP"), entry);
 
     AssemblyState exact;
-    exact.case_sensitive = 255;
+    exact.options.case_sensitive = 255;
     SymbolEntry* lower = find_or_add_symbol(exact, "loop");
     SymbolEntry* upper = find_or_add_symbol(exact, "LOOP");
     ASSERT_NE(lower, nullptr);
@@ -102,12 +103,27 @@ TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
     EXPECT_EQ(upper->name, "LOOP");
 }
 
+// Callers fold names before they ask, but a name given in lower case must still
+// find its entry again rather than make a second one that links to itself.
+TEST(SymbolTable, AnUnfoldedNameIsFoldedBeforeTheSearch) {
+    AssemblyState state;
+    SymbolEntry* first = find_or_add_symbol(state, "loop");
+    SymbolEntry* again = find_or_add_symbol(state, "loop");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(find_or_add_symbol(state, "LOOP"), first);
+    EXPECT_EQ(state.symbols.entries.size(), 1u);
+    EXPECT_EQ(first->next_created, nullptr);
+}
+
 TEST(SymbolTable, LoopAndLOOPAreOneSymbolWithoutMinusC) {
     TwoPassRun run;
     run.run("loop NOP\nLOOP NOP\n JP Loop\n");
     ASSERT_EQ(run.lines[2].size(), 3u);
     ASSERT_NE(run.symbol("LOOP"), nullptr);
-    EXPECT_EQ(run.symbol("loop"), nullptr);
+    EXPECT_EQ(run.symbol("loop"), nullptr) << "the name is stored folded";
+    EXPECT_EQ(find_symbol(run.state, "loop"), run.symbol("LOOP")) << "a lookup folds it too";
+    EXPECT_EQ(run.state.symbols.entries.size(), 1u);
     EXPECT_EQ(run.state.symbols.entries.size(), 1u);
     EXPECT_EQ(run.entry("LOOP").value, 0u);
     // The second definition is the same name at another address.
@@ -118,7 +134,7 @@ TEST(SymbolTable, LoopAndLOOPAreOneSymbolWithoutMinusC) {
 
 TEST(SymbolTable, LoopAndLOOPAreTwoSymbolsWithMinusC) {
     TwoPassRun run;
-    run.state.case_sensitive = 255;
+    run.state.options.case_sensitive = 255;
     run.run("loop NOP\nLOOP NOP\n JP LOOP\n JP Loop\n");
     ASSERT_EQ(run.lines[2].size(), 4u);
     ASSERT_NE(run.symbol("loop"), nullptr);
@@ -206,14 +222,13 @@ TEST(SymbolTable, CapacityLimitIsSymbolTableOverflow) {
     state.symbols.capacity = 2;
     ASSERT_NE(find_or_add_symbol(state, "A1"), nullptr);
     ASSERT_NE(find_or_add_symbol(state, "B1"), nullptr);
-    EXPECT_FALSE(state.fatal);
+    EXPECT_FALSE(state.symbols.overflowed);
     EXPECT_NE(find_or_add_symbol(state, "A1"), nullptr) << "an existing name is found at capacity";
-    EXPECT_FALSE(state.fatal);
-    EXPECT_EQ(state.error_file.buffer, "");
+    EXPECT_FALSE(state.symbols.overflowed);
 
     EXPECT_EQ(find_or_add_symbol(state, "C1"), nullptr);
-    EXPECT_TRUE(state.fatal);
-    EXPECT_EQ(state.error_file.buffer, "Symbol table overflow") << "no line end after it";
+    EXPECT_TRUE(state.symbols.overflowed);
+    EXPECT_EQ(state.driver.error_file.buffer, "") << "the driver reports it, not the table";
     EXPECT_EQ(find_symbol(state, "C1"), nullptr);
     EXPECT_EQ(state.symbols.entries.size(), 2u);
 }
@@ -222,17 +237,26 @@ TEST(SymbolTable, OverflowFromALabelEndsThePass) {
     TwoPassRun run;
     run.state.symbols.capacity = 1;
     run.run_pass(1, "A1 NOP\nB1 NOP\nC1 NOP\n");
-    EXPECT_TRUE(run.state.fatal);
-    EXPECT_EQ(run.state.error_file.buffer, "Symbol table overflow");
+    EXPECT_TRUE(run.state.symbols.overflowed);
     EXPECT_EQ(run.lines[1].size(), 1u) << "the pass stops at the statement that overflowed";
+}
+
+TEST(SymbolTable, OverflowIsReportedOnceAndIsFatal) {
+    AssemblyState state;
+    state.symbols.capacity = 1;
+    int status = assemble_in_memory(state, "A1 NOP\nB1 NOP\nC1 NOP\n");
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(state.driver.error_file.buffer, "Pass 1... Symbol table overflow")
+        << "no line end after it, and no second pass";
+    EXPECT_EQ(state.listing.listing_file.buffer, "");
+    EXPECT_EQ(state.object.object_file.buffer, "");
 }
 
 TEST(SymbolTable, OverflowFromAnEquEndsThePass) {
     TwoPassRun run;
     run.state.symbols.capacity = 1;
     run.run_pass(1, "A1 EQU 1\nB1 EQU 2\n");
-    EXPECT_TRUE(run.state.fatal);
-    EXPECT_EQ(run.state.error_file.buffer, "Symbol table overflow");
+    EXPECT_TRUE(run.state.symbols.overflowed);
     EXPECT_EQ(run.symbol("B1"), nullptr);
 }
 
@@ -248,13 +272,14 @@ TEST(SymbolTable, DefinitionsAreFoundInAnyOrder) {
                                             "END.",  "ZZ",   "START", "LOOP"};
     for (const std::string& name : asked) {
         SCOPED_TRACE(name);
-        SymbolEntry* expected = find_symbol(state, name);
-        EXPECT_EQ(find_definition(state, name), expected);
+        const SymbolEntry* expected = find_symbol(state, name);
+        EXPECT_EQ(reach_definition(state, name), expected);
         if (expected != nullptr) {
             EXPECT_EQ(expected->name, name);
         }
     }
-    EXPECT_EQ(find_definition(state, "START2"), nullptr);
+    EXPECT_EQ(reach_definition(state, "START2"), nullptr);
+    EXPECT_EQ(state.errors.line_error, ERR_PHASE) << "a definition pass 1 did not make";
 }
 
 TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
@@ -278,7 +303,7 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
         ASSERT_EQ(entry->value, static_cast<uint16_t>(i * 7)) << name_of(i);
         ASSERT_EQ(entry->name, name_of(i));
     }
-    for (const char* absent : {"S50000", "S0000", "S000000", "S", "T00000", "R99999", "s00001"}) {
+    for (const char* absent : {"S50000", "S0000", "S000000", "S", "T00000", "R99999"}) {
         EXPECT_EQ(find_symbol(state, absent), nullptr) << absent;
     }
     // The listing order is still ascending.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "z80/tables.h"
+#include "core/tables.h"
 
 namespace {
 

@@ -11,7 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "core/output_file.h"
+#include "core/tables.h"
+#include "driver/engine.h"
 #include "driver/statement.h"
 #include "output/object_writer.h"
 #include "source/line_reader.h"
@@ -20,12 +24,15 @@
 struct SourceFixture {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
     AssemblyState& state = *owned;
+    std::string text;
 
     // Puts text in place as the source and starts a pass over it (pass 2 by
     // default, so that forward references are marked), then begins its first line.
-    explicit SourceFixture(std::string_view text, int pass = 2) {
-        state.source_data = std::string(text);
-        state.pass_number = static_cast<int16_t>(pass);
+    explicit SourceFixture(std::string_view source, int pass = 2) : text(source) {
+        attach_memory_output(state.listing.listing_file, "listing");
+        attach_memory_output(state.object.object_file, "object");
+        load_source(state, text);
+        state.driver.pass_number = static_cast<int16_t>(pass);
         rewind_source(state);
         begin_line(state);
     }
@@ -39,15 +46,14 @@ struct SourceFixture {
 
     // Runs one whole statement (the current line) the way the driver does.
     void run_statement() {
-        state.line_listable = true;
-        state.line_error = 0;
+        start_line_errors(state);
         rewind_source(state);
         process_statement(state);
     }
 
     std::vector<uint8_t> bytes() const {
-        return std::vector<uint8_t>(state.code_buffer.begin(),
-                                    state.code_buffer.begin() + static_cast<long>(state.code_length));
+        return std::vector<uint8_t>(state.code.code_buffer.begin(),
+                                    state.code.code_buffer.begin() + static_cast<long>(state.code.code_length));
     }
 };
 
@@ -63,69 +69,61 @@ struct LineResult {
     bool listable = true;
 };
 
-// Whether a run hands the bytes of pass 2 to the object writer, as the driver
-// does; without it the object file is left alone.
-enum class ObjectOutput { none, pass_2_bytes };
-
-// Runs passes over a source held in memory the way the driver does: per-pass and
-// per-line resets, the location counter advanced by each statement's length, the
-// pass ended by the last statement or by a fatal condition.
+// Runs the engine's passes over a source held in memory, statement by
+// statement, and keeps what each statement left behind. The listing and the
+// object file stay in memory.
 struct TwoPassRun {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
     AssemblyState& state = *owned;
-    ObjectOutput object_output = ObjectOutput::none;
+    std::string text;
     std::vector<LineResult> lines[3];  // indexed by pass number
     uint16_t error_total[3] = {};      // error_count at the end of each pass
 
-    TwoPassRun() = default;
-    explicit TwoPassRun(ObjectOutput output) : object_output(output) {}
-
-    void run_pass(int pass, std::string_view text) {
-        state.source_data = std::string(text);
-        state.pass_number = static_cast<int16_t>(pass);
-        rewind_source(state);
-        state.end_of_pass = false;
-        state.line_number = 0;
-        state.location_counter = 0;
-        state.error_count = 0;
-        state.title_text.clear();
-        while (!state.end_of_pass) {
-            state.line_listable = true;
-            state.line_error = 0;
-            LineResult line;
-            line.address = state.location_counter;
-            if (process_statement(state) != 0) break;
-            if (state.fatal) break;
-            line.bytes.assign(state.code_buffer.begin(),
-                              state.code_buffer.begin() + static_cast<long>(state.code_length));
-            line.error = state.line_error;
-            line.forward_reference = state.forward_reference;
-            line.listing_address = state.listing_address;
-            line.listable = state.line_listable;
-            line.line_number = state.line_number;
-            state.location_counter = static_cast<uint16_t>(state.location_counter + state.code_length);
-            line.next_address = state.location_counter;
-            lines[pass].push_back(line);
-            if (pass == 2 && object_output == ObjectOutput::pass_2_bytes) {
-                for (size_t i = 0; i < state.code_length; ++i) object_byte(state, state.code_buffer[i]);
-            }
-        }
-        error_total[pass] = state.error_count;
+    TwoPassRun() {
+        attach_memory_output(state.driver.error_file, "stderr");
+        attach_memory_output(state.listing.listing_file, "listing");
+        attach_memory_output(state.object.object_file, "object");
     }
-    void run(std::string_view text) {
-        run_pass(1, text);
-        run_pass(2, text);
+
+    void run_pass(int pass, std::string_view source) {
+        text = std::string(source);
+        load_source(state, text);
+        begin_pass(state, static_cast<int16_t>(pass));
+        for (;;) {
+            LineResult line;
+            line.address = state.driver.location_counter;
+            if (assemble_next_statement(state) != StatementOutcome::assembled) break;
+            const CodeState& code = state.code;
+            line.bytes.assign(code.code_buffer.begin(),
+                              code.code_buffer.begin() + static_cast<long>(code.code_length));
+            line.error = state.errors.line_error;
+            line.forward_reference = state.errors.forward_reference;
+            line.listing_address = code.listing_address;
+            line.listable = code.line_listable;
+            line.line_number = state.reader.line_number;
+            line.next_address = state.driver.location_counter;
+            lines[pass].push_back(line);
+        }
+        error_total[pass] = state.errors.error_count;
+    }
+    void run(std::string_view source) {
+        run_pass(1, source);
+        run_pass(2, source);
     }
     // Ends the object file (its last record and the end record) and returns it.
     std::string object_file() {
         object_end(state);
-        return state.object_file.buffer;
+        return state.object.object_file.buffer;
     }
-    const SymbolEntry* symbol(std::string_view name) { return find_symbol(state, name); }
+    // The entry stored under exactly this name (a lookup would fold it first).
+    const SymbolEntry* symbol(std::string_view name) {
+        auto found = state.symbols.entries.find(make_symbol_key(name));
+        return found == state.symbols.entries.end() ? nullptr : &found->second;
+    }
     // The entry of a name that must be defined; a failure and a dummy when it is not.
     const SymbolEntry& entry(std::string_view name) {
         static const SymbolEntry missing{0xDEAD, 0xDEAD, "<missing>"};
-        const SymbolEntry* found = find_symbol(state, name);
+        const SymbolEntry* found = symbol(name);
         if (found == nullptr) ADD_FAILURE() << name << " is not defined";
         return found != nullptr ? *found : missing;
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembly_state.h"
+#include "core/assembly_state.h"
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
 #include "test_support.h"
@@ -26,8 +26,8 @@ struct Options {
 // operator and not a comment line.
 SourceFixture make_line(std::string_view line, Options options = {}) {
     SourceFixture fixture(" " + std::string(line) + "\n", options.pass);
-    fixture.state.case_sensitive = options.case_sensitive ? 255 : 0;
-    fixture.state.location_counter = LOCATION;
+    fixture.state.options.case_sensitive = options.case_sensitive ? 255 : 0;
+    fixture.state.driver.location_counter = LOCATION;
     return fixture;
 }
 
@@ -116,11 +116,11 @@ TEST(TokenScanner, NumbersInEveryNotation) {
         const Token& token = next_token(state);
         EXPECT_EQ(token.kind_word, TOKEN_VALUE);
         EXPECT_EQ(token.value, c.value);
-        EXPECT_EQ(state.line_error, c.error);
-        EXPECT_EQ(state.expression_invalid, c.error != 0);
-        EXPECT_EQ(state.forward_reference, c.error != 0);
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(state.errors.expression_invalid, c.error != 0);
+        EXPECT_EQ(state.errors.forward_reference, c.error != 0);
         if (c.digits != nullptr) {
-            EXPECT_EQ(state.token_text, c.digits);
+            EXPECT_EQ(state.scanner.token_text, c.digits);
         }
         // The whole run was taken: the next token is the end of the line.
         EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
@@ -131,8 +131,8 @@ TEST(TokenScanner, NumberErrorIsCountedOncePerLine) {
     SourceFixture fixture = make_line("12AB 1E");
     next_token(fixture.state);
     next_token(fixture.state);
-    EXPECT_EQ(fixture.state.line_error, ERR_EXPRESSION_SYNTAX);
-    EXPECT_EQ(fixture.state.error_count, 1);
+    EXPECT_EQ(fixture.state.errors.line_error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_EQ(fixture.state.errors.error_count, 1);
 }
 
 struct LocationCase {
@@ -170,13 +170,13 @@ TEST(TokenScanner, DollarAloneIsTheLocationCounter) {
         if (c.next_kind_word != TOKEN_END && c.next_kind_word != TOKEN_COMMA) {
             EXPECT_EQ(next.value, c.next_value);
         }
-        EXPECT_EQ(state.line_error, 0);
+        EXPECT_EQ(state.errors.line_error, 0);
     }
 }
 
 TEST(TokenScanner, DollarFollowsTheLocationCounterItIsGiven) {
     SourceFixture fixture = make_line("$");
-    fixture.state.location_counter = 0xFFFF;
+    fixture.state.driver.location_counter = 0xFFFF;
     EXPECT_EQ(next_token(fixture.state).value, 0xFFFF);
 }
 
@@ -188,8 +188,8 @@ TEST(TokenScanner, PercentAloneIsZeroWithoutError) {
         const Token& token = next_token(fixture.state);
         EXPECT_EQ(token.kind_word, TOKEN_VALUE);
         EXPECT_EQ(token.value, 0);
-        EXPECT_EQ(fixture.state.line_error, 0);
-        EXPECT_FALSE(fixture.state.expression_invalid);
+        EXPECT_EQ(fixture.state.errors.line_error, 0);
+        EXPECT_FALSE(fixture.state.errors.expression_invalid);
         EXPECT_NE(token_kind(next_token(fixture.state)), TOKEN_VALUE);
     }
 }
@@ -232,10 +232,10 @@ TEST(TokenScanner, QuotedStrings) {
         const Token& token = next_token(state);
         EXPECT_EQ(token.kind_word, TOKEN_STRING);
         EXPECT_EQ(token.value, c.value);
-        EXPECT_EQ(state.token_text, c.text);
-        EXPECT_EQ(state.line_error, c.error);
-        EXPECT_EQ(state.expression_invalid, c.error != 0);
-        EXPECT_FALSE(state.inside_quotes);
+        EXPECT_EQ(state.scanner.token_text, c.text);
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(state.errors.expression_invalid, c.error != 0);
+        EXPECT_FALSE(state.scanner.inside_quotes);
         EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
     }
 }
@@ -245,7 +245,7 @@ TEST(TokenScanner, CommentAfterAStringEndsTheLine) {
     std::vector<Token> tokens = all_tokens(fixture.state);
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0].kind_word, TOKEN_STRING);
-    EXPECT_EQ(fixture.state.line_error, 0);
+    EXPECT_EQ(fixture.state.errors.line_error, 0);
     EXPECT_EQ(std::string(line_text(fixture.state)), " 'A;B' ; comment 'x");
 }
 
@@ -258,9 +258,9 @@ TEST(TokenScanner, TwoApostrophesEndTheStringAndOpenANewOne) {
     const Token& second = next_token(state);
     EXPECT_EQ(second.kind_word, TOKEN_STRING);
     EXPECT_EQ(second.value, 0x42);
-    EXPECT_EQ(state.token_text, "B");
+    EXPECT_EQ(state.scanner.token_text, "B");
     EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
-    EXPECT_EQ(state.line_error, 0);
+    EXPECT_EQ(state.errors.line_error, 0);
 }
 
 struct OperatorCase {
@@ -333,8 +333,8 @@ TEST(TokenScanner, OperatorsAndTheirCodes) {
         if (c.next_kind_word != TOKEN_END) {
             EXPECT_EQ(next.value, c.next_value);
         }
-        EXPECT_EQ(state.line_error, 0);
-        EXPECT_FALSE(state.expression_invalid);
+        EXPECT_EQ(state.errors.line_error, 0);
+        EXPECT_FALSE(state.errors.expression_invalid);
     }
 }
 
@@ -378,11 +378,11 @@ TEST(TokenScanner, ExclamationIsAlwaysNotEqual) {
         const Token& token = next_token(state);
         EXPECT_EQ(token.kind_word, 0x8302);
         EXPECT_EQ(token.value, 6);
-        EXPECT_EQ(state.line_error, c.error);
-        EXPECT_EQ(state.error_count, c.error != 0 ? 1 : 0);
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(state.errors.error_count, c.error != 0 ? 1 : 0);
         // Recorded for the line only: the expression goes on as if "!=" stood there.
-        EXPECT_FALSE(state.expression_invalid);
-        EXPECT_FALSE(state.forward_reference);
+        EXPECT_FALSE(state.errors.expression_invalid);
+        EXPECT_FALSE(state.errors.forward_reference);
         const Token& next = next_token(state);
         EXPECT_EQ(next.kind_word, c.next_kind_word);
         if (c.next_kind_word != TOKEN_END) {
@@ -405,8 +405,8 @@ TEST(TokenScanner, StrayCharactersBecomeRejectedOperators) {
         EXPECT_EQ(token.value, static_cast<uint16_t>(stray));
         EXPECT_EQ(token.kind_word & (TOKEN_PREFIX | TOKEN_INFIX), 0);
         // The scanner itself records nothing; the character is consumed.
-        EXPECT_EQ(state.line_error, 0);
-        EXPECT_FALSE(state.expression_invalid);
+        EXPECT_EQ(state.errors.line_error, 0);
+        EXPECT_FALSE(state.errors.expression_invalid);
         const Token& next = next_token(state);
         EXPECT_EQ(next.kind_word, TOKEN_VALUE);
         EXPECT_EQ(next.value, 5);
@@ -472,21 +472,21 @@ TEST(TokenScanner, RegistersBeforeSymbols) {
         SourceFixture fixture = make_line(c.line, {c.case_sensitive});
         AssemblyState& state = fixture.state;
         // Symbols as pass 1 left them, stored as the option -c has them.
-        uint8_t option = state.case_sensitive;
-        state.case_sensitive = 255;
+        uint8_t option = state.options.case_sensitive;
+        state.options.case_sensitive = 255;
         fixture.define("hl", 0x4C48);
         fixture.define("a", 0x0061);
         fixture.define("HLX", 0x1111);
         fixture.define("COUNT", 0x0A0B);
         fixture.define(".X?:_9", 0x0099);
-        state.case_sensitive = option;
+        state.options.case_sensitive = option;
 
         const Token& token = next_token(state);
         EXPECT_EQ(token.kind_word, c.kind_word);
         EXPECT_EQ(token.value, c.value);
-        EXPECT_EQ(state.line_error, c.error);
-        EXPECT_EQ(state.expression_invalid, c.error != 0);
-        EXPECT_EQ(state.forward_reference, c.error != 0);
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(state.errors.expression_invalid, c.error != 0);
+        EXPECT_EQ(state.errors.forward_reference, c.error != 0);
         EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
     }
 }
@@ -518,10 +518,10 @@ TEST(TokenScanner, SymbolsAndForwardReferences) {
         const Token& token = next_token(state);
         EXPECT_EQ(token.kind_word, TOKEN_VALUE);
         EXPECT_EQ(token.value, c.value);
-        EXPECT_EQ(state.forward_reference, c.forward_reference);
-        EXPECT_EQ(state.line_error, c.error);
-        EXPECT_EQ(state.expression_invalid, c.error != 0);
-        EXPECT_EQ(state.token_text, "TARGET");
+        EXPECT_EQ(state.errors.forward_reference, c.forward_reference);
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(state.errors.expression_invalid, c.error != 0);
+        EXPECT_EQ(state.scanner.token_text, "TARGET");
     }
 }
 
@@ -546,7 +546,7 @@ TEST(TokenScanner, AWholeOperandFieldInOrder) {
             EXPECT_EQ(tokens[i].value, expected[i].second);
         }
     }
-    EXPECT_EQ(fixture.state.line_error, 0);
+    EXPECT_EQ(fixture.state.errors.line_error, 0);
 }
 
 TEST(TokenScanner, UngetTokenReturnsTheSameTokenWithoutReading) {
@@ -554,14 +554,14 @@ TEST(TokenScanner, UngetTokenReturnsTheSameTokenWithoutReading) {
     AssemblyState& state = fixture.state;
     EXPECT_EQ(next_token(state).value, 1);
     unget_token(state);
-    EXPECT_TRUE(state.token_pushed_back);
+    EXPECT_TRUE(state.scanner.token_pushed_back);
     // The source moves on meanwhile; the pushed-back token is still returned.
     skip_blanks(state);
     EXPECT_EQ(next_char(state), '2');
     const Token& again = next_token(state);
     EXPECT_EQ(again.kind_word, TOKEN_VALUE);
     EXPECT_EQ(again.value, 1);
-    EXPECT_FALSE(state.token_pushed_back);
+    EXPECT_FALSE(state.scanner.token_pushed_back);
     EXPECT_EQ(next_token(state).value, 3);
     EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
 }
@@ -570,8 +570,8 @@ TEST(TokenScanner, UngetTokenReturnsWhateverTheCurrentTokenHolds) {
     SourceFixture fixture = make_line("(7)+1");
     AssemblyState& state = fixture.state;
     next_token(state);
-    state.current_token.kind_word = TOKEN_VALUE;
-    state.current_token.value = 0x4242;
+    state.scanner.current_token.kind_word = TOKEN_VALUE;
+    state.scanner.current_token.value = 0x4242;
     unget_token(state);
     const Token& token = next_token(state);
     EXPECT_EQ(token.kind_word, TOKEN_VALUE);
@@ -579,14 +579,15 @@ TEST(TokenScanner, UngetTokenReturnsWhateverTheCurrentTokenHolds) {
     EXPECT_EQ(next_token(state).value, 7);
 }
 
-TEST(TokenScanner, BeginLineClearsThePushedBackToken) {
+TEST(TokenScanner, BeginTokenLineClearsThePushedBackToken) {
     SourceFixture fixture("11\n22\n");
     AssemblyState& state = fixture.state;
     EXPECT_EQ(next_token(state).value, 11);
     unget_token(state);
     skip_line(state);
     ASSERT_EQ(begin_line(state), 0);
-    EXPECT_FALSE(state.token_pushed_back);
+    begin_token_line(state);
+    EXPECT_FALSE(state.scanner.token_pushed_back);
     const Token& token = next_token(state);
     EXPECT_EQ(token.kind_word, TOKEN_VALUE);
     EXPECT_EQ(token.value, 22);
@@ -599,15 +600,15 @@ TEST(TokenScanner, LongNamesNumbersAndStringsAreNotCut) {
         SourceFixture fixture = make_line(name);
         fixture.define(upper, 0x0777);
         EXPECT_EQ(next_token(fixture.state).value, 0x0777);
-        EXPECT_EQ(fixture.state.token_text, upper);
-        EXPECT_EQ(fixture.state.line_error, 0);
+        EXPECT_EQ(fixture.state.scanner.token_text, upper);
+        EXPECT_EQ(fixture.state.errors.line_error, 0);
     }
     {
         // 4000 leading zeros and then 0FFH still make 255.
         SourceFixture fixture = make_line(std::string(4000, '0') + "0FFH");
         EXPECT_EQ(next_token(fixture.state).value, 255);
-        EXPECT_EQ(fixture.state.token_text.size(), 4003u);
-        EXPECT_EQ(fixture.state.line_error, 0);
+        EXPECT_EQ(fixture.state.scanner.token_text.size(), 4003u);
+        EXPECT_EQ(fixture.state.errors.line_error, 0);
     }
     {
         std::string text = "QZ" + std::string(3000, '-');
@@ -615,7 +616,7 @@ TEST(TokenScanner, LongNamesNumbersAndStringsAreNotCut) {
         const Token& token = next_token(fixture.state);
         EXPECT_EQ(token.kind_word, TOKEN_STRING);
         EXPECT_EQ(token.value, 0x515A);
-        EXPECT_EQ(fixture.state.token_text, text);
+        EXPECT_EQ(fixture.state.scanner.token_text, text);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "output/output_file.h"
+#include "core/output_file.h"
 
 namespace {
 
@@ -33,26 +33,39 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
     out.path = shown_name;
 }
 
+void attach_memory_output(OutputFile& out, std::string_view shown_name) {
+    out.file = nullptr;
+    out.owned = false;
+    out.failed = false;
+    out.unbuffered = false;
+    out.in_memory = true;
+    out.path = shown_name;
+}
+
 void write_text(OutputFile& out, std::string_view text) {
     out.buffer.append(text);
     after_write(out);
 }
 
 void after_write(OutputFile& out) {
+    if (out.in_memory) return;
     if (out.unbuffered || out.buffer.size() >= FLUSH_THRESHOLD) flush_output_file(out);
 }
 
 void write_char(OutputFile& out, char ch) {
     out.buffer.push_back(ch);
+    if (out.in_memory) return;
     if (out.unbuffered || out.buffer.size() >= FLUSH_THRESHOLD) flush_output_file(out);
 }
 
 void flush_output_file(OutputFile& out) {
+    if (out.in_memory) return;
     write_buffer(out);
     if (out.file != nullptr && std::fflush(out.file) != 0) out.failed = true;
 }
 
 bool close_output_file(OutputFile& out) {
+    if (out.in_memory) return !out.failed;
     if (out.file == nullptr) return !out.failed;
     flush_output_file(out);
     if (out.owned && std::fclose(out.file) != 0) out.failed = true;

@@ -25,3 +25,12 @@ void record_error(AssemblyState& state, uint8_t code);
 // For the expression machinery: also marks the expression invalid and the
 // statement as not settled in this pass.
 void expression_error(AssemblyState& state, uint8_t code);
+// The statement used a symbol that pass 1 defined but pass 2 has not met yet.
+void note_forward_reference(AssemblyState& state);
+
+// The resets of error state at the start of a pass, a line, a statement and an
+// expression.
+void start_pass_errors(AssemblyState& state);
+void start_line_errors(AssemblyState& state);
+void start_statement_errors(AssemblyState& state);
+void start_expression_errors(AssemblyState& state);

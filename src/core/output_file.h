@@ -17,6 +17,7 @@ struct OutputFile {
     bool owned = false;    // opened by us, so closed by us (not stdout or stderr)
     bool failed = false;   // a write, flush or close failed
     bool unbuffered = false;  // flush after every write (standard error)
+    bool in_memory = false;   // no file: the buffer keeps everything written
     std::string path;      // the name shown when a write fails
     std::string buffer;
 };
@@ -24,6 +25,8 @@ struct OutputFile {
 bool open_output_file(OutputFile& out, const std::string& path);
 void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown_name,
                         bool unbuffered);
+// A stream with no file behind it: what is written stays in out.buffer.
+void attach_memory_output(OutputFile& out, std::string_view shown_name);
 void write_text(OutputFile& out, std::string_view text);
 void write_char(OutputFile& out, char ch);
 void flush_output_file(OutputFile& out);

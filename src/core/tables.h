@@ -1,9 +1,13 @@
 // The assembler's vocabulary: every mnemonic and directive, every register and
-// condition name, in tables sorted by name and searched by one binary search.
+// condition name, in tables sorted by name and searched by one binary search;
+// and the register codes and operand classes, one number space from which the
+// encoder derives the Z80's bit fields.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "core/shared_types.h"
 
 struct OpcodeEntry {
     uint16_t class_word;   // low 7 bits: instruction class; CLASS_DIRECTIVE marks a directive
@@ -40,6 +44,22 @@ enum InstructionClass : uint16_t {
 };
 inline constexpr uint16_t CLASS_DIRECTIVE = 0x100;
 inline constexpr uint16_t CLASS_MASK = 0x7F;
+
+// The opcode word of a directive's row: which directive it is. Synonyms share one.
+enum Directive : uint16_t {
+    DIRECTIVE_BYTES = 1,           // DB, FCB
+    DIRECTIVE_STORAGE = 2,         // DS, RMB
+    DIRECTIVE_WORDS = 3,           // DW, FDB
+    DIRECTIVE_REVERSED_WORDS = 4,  // DRW, RDB
+    DIRECTIVE_STRING = 5,          // FCC, STR
+    DIRECTIVE_STRING_HIGH_BIT = 6, // FCCH, STRH
+    DIRECTIVE_STRING_ZERO = 7,     // FCCZ, STRZ
+    DIRECTIVE_END = 8,
+    DIRECTIVE_EQU = 9,
+    DIRECTIVE_ORG = 10,
+    DIRECTIVE_PAGE = 11,
+    DIRECTIVE_TITLE = 12,
+};
 
 // Register and condition codes, laid out so that masking gives the Z80 bit fields.
 inline constexpr uint16_t REG_B = 0;

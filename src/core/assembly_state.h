@@ -1,0 +1,197 @@
+// The one record of assembler state, as one part per subsystem. Each part is
+// written only by the functions of the subsystem named on it; any subsystem may
+// read any part. Every operation takes the record by reference; nothing else is
+// mutable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory_resource>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/output_file.h"
+#include "core/shared_types.h"
+
+struct OpcodeEntry;
+
+// Options from the command line. Written by driver/command_line.
+struct Options {
+    uint8_t case_sensitive = 0;
+    uint8_t full_listing = 0;
+    uint8_t intel_hex = 0;
+    uint8_t quiet = 0;
+    uint8_t symbol_listing = 0;
+    int16_t page_length = 59;  // the p= value less one
+    uint16_t page_width = 80;
+};
+
+// Passes and statements. Written by driver/.
+struct DriverState {
+    std::string source_path;
+    std::string source_storage;  // the source file's bytes, when read from a file
+    OutputFile error_file;       // standard error, or memory
+    int16_t pass_number = 0;
+    uint16_t location_counter = 0;
+    bool end_of_pass = false;
+    std::string_view label_text;  // a slice of the source, or of label_storage
+    std::string label_storage;
+    std::string_view mnemonic_text;
+    std::string mnemonic_storage;
+    const OpcodeEntry* current_opcode = nullptr;
+};
+
+// Error recording. Written by core/errors.
+struct ErrorState {
+    uint8_t line_error = 0;
+    uint16_t error_count = 0;
+    bool forward_reference = false;  // the statement used a value not settled in this pass
+    bool expression_invalid = false;
+};
+
+// Source line reader. Written by source/line_reader. The current line is the
+// slice of source from line_start; the bytes of it read so far end at
+// source_position.
+struct ReaderState {
+    std::string_view source;
+    size_t source_position = 0;
+    uint16_t line_state = READING_LINE;
+    uint16_t pushed_char = 0;
+    size_t read_limit = 0;  // the end of the source while a line is read, else 0
+    size_t line_start = 0;
+    size_t line_length = 0;  // bytes of the ended line before its line end
+    uint16_t line_number = 0;
+};
+
+// Token scanner. Written by source/token_scanner.
+struct ScannerState {
+    Token current_token;
+    bool token_pushed_back = false;
+    bool inside_quotes = false;   // read by the reader: a ';' is then no comment
+    std::string_view token_text;  // a slice of the source, or of token_storage
+    std::string token_storage;
+};
+
+// Expressions and operands. Written by expr/.
+struct ExpressionState {
+    unsigned expression_depth = 0;
+    uint16_t operand_class = 0;
+    uint16_t operand_value = 0;
+};
+
+inline constexpr uint16_t SYMBOL_PASS1 = 0x8000;
+inline constexpr uint16_t SYMBOL_DEFINED = 0x0004;
+
+struct SymbolEntry {
+    uint16_t flags = 0;  // 0 when just created
+    uint16_t value = 0;
+    std::string_view name;  // refers to the key that owns the characters
+    SymbolEntry* next_created = nullptr;  // the entry pass 1 created after this one
+};
+
+// A name as a key of the table: its first eight bytes as one big-endian number
+// (zero-filled) decide most comparisons at once. Names hold no zero bytes, so the
+// number's order is the byte order of the names, a prefix sorting first.
+struct SymbolKey {
+    uint64_t prefix = 0;
+    std::string_view name;
+};
+
+// Byte-by-byte order of unsigned values; a name that is a prefix of another sorts first.
+struct ByteOrder {
+    bool operator()(const SymbolKey& a, const SymbolKey& b) const {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        // The first eight bytes agree: a name of eight or fewer is a prefix of the other.
+        if (a.name.size() <= 8 || b.name.size() <= 8) return a.name.size() < b.name.size();
+        std::string_view rest_a = a.name.substr(8);
+        std::string_view rest_b = b.name.substr(8);
+        size_t common = rest_a.size() < rest_b.size() ? rest_a.size() : rest_b.size();
+        for (size_t i = 0; i < common; ++i) {
+            if (rest_a[i] != rest_b[i]) {
+                return static_cast<unsigned char>(rest_a[i]) < static_cast<unsigned char>(rest_b[i]);
+            }
+        }
+        return rest_a.size() < rest_b.size();
+    }
+};
+
+// The symbol table. Written by symbols/.
+//
+// Names are ordered byte by byte as unsigned values (a prefix sorts first). The
+// table is a balanced tree, so names defined in ascending order cost no more
+// than any other order.
+struct SymbolTable {
+    // Entries and their names are never freed before the run ends, so they come
+    // from one growing arena.
+    std::pmr::monotonic_buffer_resource arena;
+    // Keyed by the name's bytes; the characters live in the arena.
+    std::pmr::map<SymbolKey, SymbolEntry, ByteOrder> entries{&arena};
+    // Entries that may be allocated before the table counts as full.
+    size_t capacity = SIZE_MAX;
+    bool overflowed = false;  // the table could not grow: the run must end
+    // Pass 2 meets the definitions in the order pass 1 created their entries, so
+    // the entry after the last one defined is usually the next one asked for.
+    SymbolEntry* first_created = nullptr;
+    SymbolEntry* last_created = nullptr;
+    SymbolEntry* expected_definition = nullptr;
+    bool definitions_begun = false;
+    std::string folded_name;  // a name given in lower case, folded for the search
+};
+
+// Slots of code_buffer that are always there: more than any instruction needs.
+inline constexpr size_t MIN_CODE_SLOTS = 16;
+
+// What a directive asks of the other subsystems. The driver hands each request
+// to its owner once the statement is done, before the line is listed.
+struct DirectiveRequests {
+    bool new_origin = false;  // ORG, DS: the location counter continues at origin
+    uint16_t origin = 0;
+    bool end_of_source = false;        // END
+    bool start_address_given = false;  // END's operand, in pass 2
+    uint16_t start_address = 0;
+    bool page_break = false;  // PAGE
+    bool title_given = false;  // TITLE; an empty title clears it
+    std::string title;
+};
+
+// The statement's bytes and what the listing shows for it. Written by z80/.
+struct CodeState {
+    std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_SLOTS, 0);
+    size_t code_length = 0;  // a directive may produce any number of bytes
+    uint16_t listing_address = 0;
+    bool line_listable = true;  // cleared by PAGE and TITLE
+    DirectiveRequests requests;
+};
+
+// Listing pages and the symbol-table layout. Written by output/listing.
+struct ListingState {
+    OutputFile listing_file;
+    std::string title_text;
+    bool new_page_pending = true;
+    uint16_t lines_left = 59;
+    uint16_t page_number = 0;
+    uint16_t symbol_column = 0;
+};
+
+// The pending object record. Written by output/object_writer.
+struct ObjectState {
+    OutputFile object_file;
+    uint8_t record_data[32] = {};
+    uint16_t record_count = 0;
+    uint16_t record_address = 0;
+};
+
+struct AssemblyState {
+    Options options;
+    DriverState driver;
+    ErrorState errors;
+    ReaderState reader;
+    ScannerState scanner;
+    ExpressionState expression;
+    SymbolTable symbols;
+    CodeState code;
+    ListingState listing;
+    ObjectState object;
+};

@@ -1,0 +1,51 @@
+// The character classes that decide what a name, a digit and a plain character
+// of a statement are. A byte above 127 belongs to no class.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace character_class {
+
+inline constexpr uint8_t DIGIT = 1;
+inline constexpr uint8_t HEX_DIGIT = 2;
+inline constexpr uint8_t NAME_START = 4;
+// A tab, or printable and not ';' or '*': returned by next_char as it is.
+inline constexpr uint8_t PLAIN = 8;
+inline constexpr uint8_t LOWER_CASE = 16;
+
+constexpr std::array<uint8_t, 256> make_table() {
+    std::array<uint8_t, 256> table{};
+    for (unsigned ch = 0; ch < 256; ++ch) {
+        uint8_t bits = 0;
+        if (ch >= '0' && ch <= '9') bits |= DIGIT | HEX_DIGIT;
+        if ((ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f')) bits |= HEX_DIGIT;
+        if (ch == '.' || ch == ':' || ch == '?' || ch == '_' || (ch >= 'A' && ch <= 'Z') ||
+            (ch >= 'a' && ch <= 'z')) {
+            bits |= NAME_START;
+        }
+        if ((ch >= 32 && ch <= 126 && ch != ';' && ch != '*') || ch == '\t') bits |= PLAIN;
+        if (ch >= 'a' && ch <= 'z') bits |= LOWER_CASE;
+        table[ch] = bits;
+    }
+    return table;
+}
+
+inline constexpr std::array<uint8_t, 256> TABLE = make_table();
+
+constexpr bool has(unsigned ch, uint8_t bits) { return ch < 256 && (TABLE[ch] & bits) != 0; }
+
+}  // namespace character_class
+
+constexpr bool is_digit(unsigned ch) { return character_class::has(ch, character_class::DIGIT); }
+constexpr bool is_hex_digit(unsigned ch) {
+    return character_class::has(ch, character_class::HEX_DIGIT);
+}
+constexpr bool is_name_start(unsigned ch) {
+    return character_class::has(ch, character_class::NAME_START);
+}
+constexpr bool is_name_char(unsigned ch) {
+    return character_class::has(ch, character_class::NAME_START | character_class::DIGIT);
+}
+constexpr unsigned to_upper(unsigned ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
+

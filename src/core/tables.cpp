@@ -1,0 +1,199 @@
+#include "core/tables.h"
+
+namespace {
+
+constexpr uint16_t DIRECTIVE = CLASS_DIRECTIVE;
+constexpr uint16_t REGISTER = TOKEN_REGISTER;
+
+}  // namespace
+
+// clang-format off
+constexpr OpcodeEntry opcode_table[OPCODE_TABLE_SIZE] = {
+    {CLASS_ADC_SBC,  0x88,                      "ADC"},
+    {CLASS_ADD,      0x80,                      "ADD"},
+    {CLASS_LOGIC,    0xA0,                      "AND"},
+    {CLASS_BIT,      0xCB40,                    "BIT"},
+    {CLASS_CALL,     0xC4,                      "CALL"},
+    {CLASS_IMPLIED,  0x3F,                      "CCF"},
+    {CLASS_LOGIC,    0xB8,                      "CP"},
+    {CLASS_IMPLIED,  0xEDA9,                    "CPD"},
+    {CLASS_IMPLIED,  0xEDB9,                    "CPDR"},
+    {CLASS_IMPLIED,  0xEDA1,                    "CPI"},
+    {CLASS_IMPLIED,  0xEDB1,                    "CPIR"},
+    {CLASS_IMPLIED,  0x2F,                      "CPL"},
+    {CLASS_IMPLIED,  0x27,                      "DAA"},
+    {DIRECTIVE,      DIRECTIVE_BYTES,           "DB"},
+    {CLASS_INC_DEC,  0x05,                      "DEC"},
+    {CLASS_IMPLIED,  0xF3,                      "DI"},
+    {CLASS_DJNZ,     0x10,                      "DJNZ"},
+    {DIRECTIVE,      DIRECTIVE_REVERSED_WORDS,  "DRW"},
+    {DIRECTIVE,      DIRECTIVE_STORAGE,         "DS"},
+    {DIRECTIVE,      DIRECTIVE_WORDS,           "DW"},
+    {CLASS_IMPLIED,  0xFB,                      "EI"},
+    {DIRECTIVE,      DIRECTIVE_END,             "END"},
+    {DIRECTIVE,      DIRECTIVE_EQU,             "EQU"},
+    {CLASS_EX,       0xE3,                      "EX"},
+    {CLASS_IMPLIED,  0xD9,                      "EXX"},
+    {DIRECTIVE,      DIRECTIVE_BYTES,           "FCB"},
+    {DIRECTIVE,      DIRECTIVE_STRING,          "FCC"},
+    {DIRECTIVE,      DIRECTIVE_STRING_HIGH_BIT, "FCCH"},
+    {DIRECTIVE,      DIRECTIVE_STRING_ZERO,     "FCCZ"},
+    {DIRECTIVE,      DIRECTIVE_WORDS,           "FDB"},
+    {CLASS_IMPLIED,  0x76,                      "HALT"},
+    {CLASS_IM,       0xED46,                    "IM"},
+    {CLASS_IN,       0xDB00,                    "IN"},
+    {CLASS_INC_DEC,  0x04,                      "INC"},
+    {CLASS_IMPLIED,  0xEDAA,                    "IND"},
+    {CLASS_IMPLIED,  0xEDBA,                    "INDR"},
+    {CLASS_IMPLIED,  0xEDA2,                    "INI"},
+    {CLASS_IMPLIED,  0xEDB2,                    "INIR"},
+    {CLASS_JP,       0xC2,                      "JP"},
+    {CLASS_JR,       0x20,                      "JR"},
+    {CLASS_LD,       0x40,                      "LD"},
+    {CLASS_IMPLIED,  0xEDA8,                    "LDD"},
+    {CLASS_IMPLIED,  0xEDB8,                    "LDDR"},
+    {CLASS_IMPLIED,  0xEDA0,                    "LDI"},
+    {CLASS_IMPLIED,  0xEDB0,                    "LDIR"},
+    {CLASS_IMPLIED,  0xED44,                    "NEG"},
+    {CLASS_IMPLIED,  0x00,                      "NOP"},
+    {CLASS_LOGIC,    0xB0,                      "OR"},
+    {DIRECTIVE,      DIRECTIVE_ORG,             "ORG"},
+    {CLASS_IMPLIED,  0xEDBB,                    "OTDR"},
+    {CLASS_IMPLIED,  0xEDB3,                    "OTIR"},
+    {CLASS_OUT,      0xD300,                    "OUT"},
+    {CLASS_IMPLIED,  0xEDAB,                    "OUTD"},
+    {CLASS_IMPLIED,  0xEDA3,                    "OUTI"},
+    {DIRECTIVE,      DIRECTIVE_PAGE,            "PAGE"},
+    {CLASS_PUSH_POP, 0xC1,                      "POP"},
+    {CLASS_PUSH_POP, 0xC5,                      "PUSH"},
+    {DIRECTIVE,      DIRECTIVE_REVERSED_WORDS,  "RDB"},
+    {CLASS_BIT,      0xCB80,                    "RES"},
+    {CLASS_RET,      0xC0,                      "RET"},
+    {CLASS_IMPLIED,  0xED4D,                    "RETI"},
+    {CLASS_IMPLIED,  0xED45,                    "RETN"},
+    {CLASS_SHIFT,    0xCB10,                    "RL"},
+    {CLASS_IMPLIED,  0x17,                      "RLA"},
+    {CLASS_SHIFT,    0xCB00,                    "RLC"},
+    {CLASS_IMPLIED,  0x07,                      "RLCA"},
+    {CLASS_IMPLIED,  0xED6F,                    "RLD"},
+    {DIRECTIVE,      DIRECTIVE_STORAGE,         "RMB"},
+    {CLASS_SHIFT,    0xCB18,                    "RR"},
+    {CLASS_IMPLIED,  0x1F,                      "RRA"},
+    {CLASS_SHIFT,    0xCB08,                    "RRC"},
+    {CLASS_IMPLIED,  0x0F,                      "RRCA"},
+    {CLASS_IMPLIED,  0xED67,                    "RRD"},
+    {CLASS_RST,      0xC7,                      "RST"},
+    {CLASS_ADC_SBC,  0x98,                      "SBC"},
+    {CLASS_IMPLIED,  0x37,                      "SCF"},
+    {CLASS_BIT,      0xCBC0,                    "SET"},
+    {CLASS_SHIFT,    0xCB20,                    "SLA"},
+    {CLASS_SHIFT,    0xCB28,                    "SRA"},
+    {CLASS_SHIFT,    0xCB38,                    "SRL"},
+    {DIRECTIVE,      DIRECTIVE_STRING,          "STR"},
+    {DIRECTIVE,      DIRECTIVE_STRING_HIGH_BIT, "STRH"},
+    {DIRECTIVE,      DIRECTIVE_STRING_ZERO,     "STRZ"},
+    {CLASS_LOGIC,    0x90,                      "SUB"},
+    {DIRECTIVE,      DIRECTIVE_TITLE,           "TITLE"},
+    {CLASS_LOGIC,    0xA8,                      "XOR"},
+};
+
+constexpr RegisterEntry register_table[REGISTER_TABLE_SIZE] = {
+    {REGISTER, REG_A,   "A"},
+    {REGISTER, REG_AF,  "AF"},
+    {REGISTER, REG_B,   "B"},
+    {REGISTER, REG_BC,  "BC"},
+    {REGISTER, REG_C,   "C"},
+    {REGISTER, REG_D,   "D"},
+    {REGISTER, REG_DE,  "DE"},
+    {REGISTER, REG_E,   "E"},
+    {REGISTER, REG_H,   "H"},
+    {REGISTER, REG_HL,  "HL"},
+    {REGISTER, REG_I,   "I"},
+    {REGISTER, REG_IX,  "IX"},
+    {REGISTER, REG_IY,  "IY"},
+    {REGISTER, REG_L,   "L"},
+    {REGISTER, COND_M,  "M"},
+    {REGISTER, COND_NC, "NC"},
+    {REGISTER, COND_NZ, "NZ"},
+    {REGISTER, COND_P,  "P"},
+    {REGISTER, COND_PE, "PE"},
+    {REGISTER, COND_PO, "PO"},
+    {REGISTER, REG_R,   "R"},
+    {REGISTER, REG_SP,  "SP"},
+    {REGISTER, COND_Z,  "Z"},
+};
+
+// clang-format on
+
+constexpr uint16_t im_mode_table[3] = {0x00, 0x10, 0x18};
+
+int16_t compare_name(const char* row_name, std::string_view key) {
+    for (size_t i = 0;; ++i) {
+        // Bytes compare as signed values; the key's end reads as a NUL.
+        int16_t a = static_cast<signed char>(row_name[i]);
+        int16_t b = i < key.size() ? static_cast<signed char>(key[i]) : 0;
+        if (a != b) return static_cast<int16_t>(a - b);
+        if (b == 0) return 0;
+        // Row names end within their six bytes, so a never runs past the row.
+    }
+}
+
+namespace {
+
+// Longest name in a table: a longer key cannot be in it, which spares the
+// search for most symbol names.
+template <typename Row, size_t N>
+constexpr size_t longest_name(const Row (&table)[N]) {
+    size_t longest = 0;
+    for (const Row& row : table) {
+        size_t length = 0;
+        while (length < sizeof row.name && row.name[length] != 0) ++length;
+        if (length > longest) longest = length;
+    }
+    return longest;
+}
+
+constexpr size_t LONGEST_MNEMONIC = longest_name(opcode_table);
+constexpr size_t LONGEST_REGISTER = longest_name(register_table);
+
+// For each first byte, the rows whose names begin with it: the binary search
+// then runs over those rows only, and finds exactly what it finds over all.
+struct FirstByteRange {
+    uint8_t first[128];
+    uint8_t past_last[128];
+};
+
+template <typename Row, size_t N>
+constexpr FirstByteRange first_byte_ranges(const Row (&table)[N]) {
+    FirstByteRange ranges{};
+    for (size_t row = N; row-- > 0;) {
+        auto byte = static_cast<uint8_t>(table[row].name[0]);
+        if (ranges.past_last[byte] == 0) ranges.past_last[byte] = static_cast<uint8_t>(row + 1);
+        ranges.first[byte] = static_cast<uint8_t>(row);
+    }
+    return ranges;
+}
+
+constexpr FirstByteRange OPCODE_RANGES = first_byte_ranges(opcode_table);
+constexpr FirstByteRange REGISTER_RANGES = first_byte_ranges(register_table);
+
+template <typename Row>
+const Row* search_by_first_byte(const Row* table, const FirstByteRange& ranges,
+                                std::string_view key) {
+    if (key.empty()) return nullptr;
+    auto byte = static_cast<uint8_t>(key[0]);
+    if (byte >= 128 || ranges.past_last[byte] == 0) return nullptr;
+    return search_table(table + ranges.first[byte], table + ranges.past_last[byte], key);
+}
+
+}  // namespace
+
+const OpcodeEntry* lookup_opcode(std::string_view name) {
+    if (name.size() > LONGEST_MNEMONIC) return nullptr;
+    return search_by_first_byte(opcode_table, OPCODE_RANGES, name);
+}
+
+const RegisterEntry* lookup_register(std::string_view name) {
+    if (name.size() > LONGEST_REGISTER) return nullptr;
+    return search_by_first_byte(register_table, REGISTER_RANGES, name);
+}

@@ -1,0 +1,20 @@
+// The assembly engine: both passes and the end sequence over a source already
+// loaded and streams already attached, whether to files or to memory.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct AssemblyState;
+
+enum class StatementOutcome { assembled, pass_ended, fatal };
+
+// Resets what each pass starts afresh, and rewinds the source.
+void begin_pass(AssemblyState& state, int16_t pass_number);
+// Reads, assembles and (in pass 2) lists and writes one statement.
+StatementOutcome assemble_next_statement(AssemblyState& state);
+// Both passes and the end sequence; returns the exit status.
+int assemble_loaded_source(AssemblyState& state);
+// The same over a source held in memory, with the listing, the object file and
+// the messages kept in the state's stream buffers; opens no file.
+int assemble_in_memory(AssemblyState& state, std::string_view source);
