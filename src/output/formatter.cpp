@@ -152,6 +152,93 @@ void put_hex(Sink& out, uint16_t value, unsigned width) {
 
 }  // namespace
 
+// The conversions the listing and the object file use most, on short paths that
+// print what the general conversion would: "%02x", "%04x", "%5u", and "%s" and
+// "%c" without a width. `at` is just past the '%'; returns false, with nothing
+// written, for any other conversion.
+bool fast_conversion(Sink& out, std::string_view format, size_t& at, MessageArgs args,
+                     size_t& next_arg) {
+    size_t i = at;
+    if (i + 2 < format.size() && format[i] == '0' && format[i + 2] == 'x' &&
+        (format[i + 1] == '2' || format[i + 1] == '4')) {
+        put_hex(out, take_argument(args, next_arg).number, static_cast<unsigned>(format[i + 1] - '0'));
+        at = i + 3;
+        return true;
+    }
+    if (i + 1 < format.size() && format[i] == '5' && format[i + 1] == 'u') {
+        // A 16-bit number has at most five digits, so "%5u" never cuts it.
+        uint16_t value = take_argument(args, next_arg).number;
+        char digits[5];
+        size_t length = 0;
+        do {
+            digits[4 - length++] = static_cast<char>('0' + value % 10);
+            value = static_cast<uint16_t>(value / 10);
+        } while (value != 0);
+        out.repeat(' ', 5 - length);
+        out.put(std::string_view(digits + 5 - length, length));
+        at = i + 2;
+        return true;
+    }
+    if (i < format.size() && (format[i] == 's' || format[i] == 'c')) {
+        const MessageArg& arg = take_argument(args, next_arg);
+        if (format[i] == 's') {
+            out.put(arg.text);
+        } else if ((arg.number & 0xFF) != 0) {
+            out.put(static_cast<char>(arg.number & 0xFF));
+        }
+        at = i + 1;
+        return true;
+    }
+    return false;
+}
+
+// Any conversion: an optional '-' (left-justify), an optional '0' (zero fill), a
+// width that is also a maximum, and the conversion character. `at` is just past
+// the '%'.
+void general_conversion(Sink& out, std::string_view format, size_t& at, MessageArgs args,
+                        size_t& next_arg) {
+    size_t i = at;
+    Conversion conv;
+    if (i < format.size() && format[i] == '-') {
+        conv.left_justify = true;
+        ++i;
+    }
+    if (i < format.size() && format[i] == '0') conv.fill = '0';
+    while (i < format.size() && is_digit(static_cast<unsigned char>(format[i]))) {
+        conv.width = static_cast<uint16_t>(conv.width * 10 + (format[i] - '0'));
+        ++i;
+    }
+    // A lone '%' at the very end prints itself.
+    char conversion = i < format.size() ? format[i++] : '%';
+    at = i;
+    const MessageArg& arg = take_argument(args, next_arg);
+
+    char digits[17];
+    unsigned radix = 0;
+    uint16_t value = arg.number;
+    switch (conversion) {
+        case 'd':
+            if (value > 32767) {
+                conv.negative = true;
+                value = static_cast<uint16_t>(0 - value);
+            }
+            radix = 10;
+            break;
+        case 'u': radix = 10; break;
+        case 'x': radix = 16; break;
+        case 'o': radix = 8; break;
+        case 'b': radix = 2; break;
+        case 'c': {
+            char c = static_cast<char>(value & 0xFF);
+            emit(out, conv, c == 0 ? std::string_view() : std::string_view(&c, 1));
+            return;
+        }
+        case 's': emit(out, conv, arg.text); return;
+        default: emit(out, conv, std::string_view(&conversion, 1)); return;
+    }
+    emit(out, conv, number_text(value, radix, digits));
+}
+
 void format_message(std::string& destination, std::string_view format, MessageArgs args) {
     Sink out(destination);
     size_t next_arg = 0;
@@ -166,79 +253,21 @@ void format_message(std::string& destination, std::string_view format, MessageAr
             if (i == format.size()) break;
         }
         ++i;  // the '%'
-        // The conversions the listing and the object file use most take short
-        // paths that print what the general path below would.
-        if (i + 2 < format.size() && format[i] == '0' && format[i + 2] == 'x' &&
-            (format[i + 1] == '2' || format[i + 1] == '4')) {
-            put_hex(out, take_argument(args, next_arg).number,
-                    static_cast<unsigned>(format[i + 1] - '0'));
-            i += 3;
-            continue;
+        if (!fast_conversion(out, format, i, args, next_arg)) {
+            general_conversion(out, format, i, args, next_arg);
         }
-        if (i + 1 < format.size() && format[i] == '5' && format[i + 1] == 'u') {
-            // A 16-bit number has at most five digits, so "%5u" never cuts it.
-            uint16_t value = take_argument(args, next_arg).number;
-            char digits[5];
-            size_t length = 0;
-            do {
-                digits[4 - length++] = static_cast<char>('0' + value % 10);
-                value = static_cast<uint16_t>(value / 10);
-            } while (value != 0);
-            out.repeat(' ', 5 - length);
-            out.put(std::string_view(digits + 5 - length, length));
-            i += 2;
-            continue;
-        }
-        if (i < format.size() && (format[i] == 's' || format[i] == 'c')) {
-            // A text or a character with no width: written as it is.
-            const MessageArg& arg = take_argument(args, next_arg);
-            if (format[i++] == 's') {
-                out.put(arg.text);
-            } else if ((arg.number & 0xFF) != 0) {
-                out.put(static_cast<char>(arg.number & 0xFF));
-            }
-            continue;
-        }
-
-        Conversion conv;
-        if (i < format.size() && format[i] == '-') {
-            conv.left_justify = true;
-            ++i;
-        }
-        if (i < format.size() && format[i] == '0') conv.fill = '0';
-        while (i < format.size() && is_digit(static_cast<unsigned char>(format[i]))) {
-            conv.width = static_cast<uint16_t>(conv.width * 10 + (format[i] - '0'));
-            ++i;
-        }
-        // A lone '%' at the very end prints itself.
-        char conversion = i < format.size() ? format[i++] : '%';
-        const MessageArg& arg = take_argument(args, next_arg);
-
-        char digits[17];
-        unsigned radix = 0;
-        uint16_t value = arg.number;
-        switch (conversion) {
-            case 'd':
-                if (value > 32767) {
-                    conv.negative = true;
-                    value = static_cast<uint16_t>(0 - value);
-                }
-                radix = 10;
-                break;
-            case 'u': radix = 10; break;
-            case 'x': radix = 16; break;
-            case 'o': radix = 8; break;
-            case 'b': radix = 2; break;
-            case 'c': {
-                char c = static_cast<char>(value & 0xFF);
-                emit(out, conv, c == 0 ? std::string_view() : std::string_view(&c, 1));
-                continue;
-            }
-            case 's': emit(out, conv, arg.text); continue;
-            default: emit(out, conv, std::string_view(&conversion, 1)); continue;
-        }
-        emit(out, conv, number_text(value, radix, digits));
     }
+}
+
+void write_hex_bytes(OutputFile& stream, std::span<const uint8_t> bytes) {
+    std::string& buffer = stream.buffer;
+    size_t at = buffer.size();
+    buffer.resize(at + 2 * bytes.size());
+    for (uint8_t byte : bytes) {
+        buffer[at++] = DIGIT_CHARS[byte >> 4];
+        buffer[at++] = DIGIT_CHARS[byte & 0xF];
+    }
+    after_write(stream);
 }
 
 void write_message(OutputFile& stream, std::string_view format, MessageArgs args) {

@@ -35,6 +35,8 @@ inline void format_message(std::string& destination, std::string_view format,
 }
 
 void write_message(OutputFile& stream, std::string_view format, MessageArgs args = {});
+// Each byte as two upper-case hexadecimal digits, as "%02x" would write it.
+void write_hex_bytes(OutputFile& stream, std::span<const uint8_t> bytes);
 inline void write_message(OutputFile& stream, std::string_view format,
                           std::initializer_list<MessageArg> args) {
     write_message(stream, format, MessageArgs(args.begin(), args.size()));

@@ -25,42 +25,30 @@ void object_end(AssemblyState& state) {
 }
 
 void object_flush(AssemblyState& state) {
-    // "%02x" for the count, the two address bytes, every data byte and the checksum:
-    // one formatter call writes the whole record.
-    static constexpr std::string_view HEX_BYTES =
-        "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x"
-        "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x";
-    constexpr size_t CONVERSION_LENGTH = 4;
-
-    uint16_t count = state.object.record_count;
-    uint16_t high = state.object.record_address >> 8;
-    uint16_t low = state.object.record_address & 0xFF;
+    ObjectState& object = state.object;
+    uint16_t count = object.record_count;
+    // The record as bytes: count, address (high byte first), for Intel HEX the
+    // record type 00, the data, then the checksum of all of them.
+    uint8_t bytes[RECORD_CAPACITY + 5];
+    size_t length = 0;
     // The S-record count field covers the address, the data and the checksum.
-    uint16_t count_field = state.options.intel_hex ? count : static_cast<uint16_t>(count + 3);
-    unsigned sum = count_field + high + low;
-
-    MessageArg args[RECORD_CAPACITY + 4] = {count_field, high, low};
+    bytes[length++] = static_cast<uint8_t>(state.options.intel_hex ? count : count + 3);
+    bytes[length++] = static_cast<uint8_t>(object.record_address >> 8);
+    bytes[length++] = static_cast<uint8_t>(object.record_address & 0xFF);
+    if (state.options.intel_hex) bytes[length++] = 0x00;
+    unsigned sum = 0;
+    for (size_t i = 0; i < length; ++i) sum += bytes[i];
     for (uint16_t i = 0; i < count; ++i) {
-        args[3 + i] = MessageArg(uint16_t{state.object.record_data[i]});
-        sum += state.object.record_data[i];
+        bytes[length++] = object.record_data[i];
+        sum += object.record_data[i];
     }
     // S-records carry the ones' complement of the sum, Intel HEX its two's complement.
-    uint16_t checksum = state.options.intel_hex ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF;
-    args[3 + count] = MessageArg(checksum);
+    bytes[length++] = static_cast<uint8_t>(state.options.intel_hex ? 0x100 - (sum & 0xFF) : ~sum);
 
-    OutputFile& out = state.object.object_file;
-    size_t conversions = 3u + count + 1u;
-    if (state.options.intel_hex) {
-        // The Intel record type, 00, follows the address.
-        write_message(out, ":%02x%02x%02x00", MessageArgs(args, 3));
-        write_message(out, HEX_BYTES.substr(0, (count + 1u) * CONVERSION_LENGTH),
-                      MessageArgs(args + 3, count + 1u));
-    } else {
-        write_message(out, "S1");
-        write_message(out, HEX_BYTES.substr(0, conversions * CONVERSION_LENGTH),
-                      MessageArgs(args, conversions));
-    }
-    write_message(out, "\n");
-    state.object.record_address = static_cast<uint16_t>(state.object.record_address + count);
-    state.object.record_count = 0;
+    OutputFile& out = object.object_file;
+    write_text(out, state.options.intel_hex ? ":" : "S1");
+    write_hex_bytes(out, std::span<const uint8_t>(bytes, length));
+    write_char(out, '\n');
+    object.record_address = static_cast<uint16_t>(object.record_address + count);
+    object.record_count = 0;
 }
