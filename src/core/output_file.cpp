@@ -30,16 +30,13 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
     out.owned = false;
     out.failed = false;
     out.unbuffered = unbuffered;
+    out.in_memory = false;
     out.path = shown_name;
 }
 
 void attach_memory_output(OutputFile& out, std::string_view shown_name) {
-    out.file = nullptr;
-    out.owned = false;
-    out.failed = false;
-    out.unbuffered = false;
+    attach_output_file(out, nullptr, shown_name, false);
     out.in_memory = true;
-    out.path = shown_name;
 }
 
 void write_text(OutputFile& out, std::string_view text) {
