@@ -21,17 +21,6 @@ using Bytes = std::vector<uint8_t>;
 // Every run here hands the bytes of pass 2 to the object writer as the driver
 // does, so that what ORG, DS and END do to the records can be seen.
 
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return "[" + text + "]";
-}
-
 // A directive given under each of its names, with the same operands.
 struct DirectiveCase {
     std::vector<const char*> names;
@@ -48,10 +37,10 @@ void check_directive_cases(const std::vector<DirectiveCase>& cases) {
             TwoPassRun run;
             run.run(line + "\n");
             ASSERT_EQ(run.lines[2].size(), 1u);
-            EXPECT_EQ(hex(run.lines[2][0].bytes), hex(c.bytes));
+            EXPECT_EQ(hex_bytes(run.lines[2][0].bytes), hex_bytes(c.bytes));
             EXPECT_EQ(run.lines[2][0].error, c.error);
             EXPECT_EQ(run.lines[2][0].next_address, c.bytes.size()) << "the location counter follows the bytes";
-            EXPECT_EQ(hex(run.lines[1][0].bytes), hex(c.bytes)) << "pass 1 gives the same bytes";
+            EXPECT_EQ(hex_bytes(run.lines[1][0].bytes), hex_bytes(c.bytes)) << "pass 1 gives the same bytes";
         }
     }
 }

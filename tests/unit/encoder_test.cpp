@@ -28,17 +28,6 @@ struct EncodeCase {
     uint16_t address = 0x0100;
 };
 
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return "[" + text + "]";
-}
-
 // One instruction line in pass 2, with no symbols defined.
 void check_cases(const std::vector<EncodeCase>& cases) {
     for (const EncodeCase& c : cases) {
@@ -46,7 +35,7 @@ void check_cases(const std::vector<EncodeCase>& cases) {
         SourceFixture fixture(std::string(c.line) + "\n");
         fixture.state.driver.location_counter = c.address;
         fixture.run_statement();
-        EXPECT_EQ(hex(fixture.bytes()), hex(c.bytes));
+        EXPECT_EQ(hex_bytes(fixture.bytes()), hex_bytes(c.bytes));
         EXPECT_EQ(fixture.state.errors.line_error, c.error);
         EXPECT_EQ(fixture.state.errors.error_count, c.error == 0 ? 0 : 1);
     }
@@ -570,7 +559,7 @@ TEST(EncoderFramework, InsertPrefixPutsTheByteInFrontOfEverything) {
     insert_prefix(state, cursor, REG_IX);
     insert_prefix(state, cursor, REG_IY);
     EXPECT_EQ(cursor.index, 2u);
-    EXPECT_EQ(hex(Bytes(state.code.code_buffer.begin(), state.code.code_buffer.begin() + 3)), hex({0xFD, 0xDD, 0x21}));
+    EXPECT_EQ(hex_bytes(Bytes(state.code.code_buffer.begin(), state.code.code_buffer.begin() + 3)), hex_bytes({0xFD, 0xDD, 0x21}));
 }
 
 TEST(EncoderFramework, ExpectCommaGivesBackAnythingElse) {
@@ -662,8 +651,8 @@ TEST(Encoder, AForwardReferenceHasTheSameLengthInBothPasses) {
     }
     // In pass 1 the target is still unknown: error 5 and the value 0.
     EXPECT_EQ(first[0].error, 5);
-    EXPECT_EQ(hex(first[0].bytes), hex({0x18, 0xFE}));
-    EXPECT_EQ(hex(first[3].bytes), hex({0xC3, 0x00, 0x00}));
+    EXPECT_EQ(hex_bytes(first[0].bytes), hex_bytes({0x18, 0xFE}));
+    EXPECT_EQ(hex_bytes(first[3].bytes), hex_bytes({0xC3, 0x00, 0x00}));
 
     // FWD lies at 001BH.
     const std::vector<Bytes> expected = {
@@ -673,7 +662,7 @@ TEST(Encoder, AForwardReferenceHasTheSameLengthInBothPasses) {
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
-        EXPECT_EQ(hex(second[i].bytes), hex(expected[i]));
+        EXPECT_EQ(hex_bytes(second[i].bytes), hex_bytes(expected[i]));
     }
     const SymbolEntry* fwd = run.symbol("FWD");
     ASSERT_NE(fwd, nullptr);
