@@ -125,8 +125,13 @@ int main(int argc, char** argv) {
         ok = false;
         std::cerr << what << " differs: " << describe_difference(expected, actual) << "\n";
     };
-    check("exit status", split_blanks(read_file(expected_dir / "status")).at(0) + "\n",
-          std::to_string(status) + "\n");
+    const std::vector<std::string> expected_status = split_blanks(read_file(expected_dir / "status"));
+    if (expected_status.empty()) {
+        ok = false;
+        std::cerr << "no expected/status: the case's expectations are not written yet\n";
+    } else {
+        check("exit status", expected_status[0] + "\n", std::to_string(status) + "\n");
+    }
     check("standard output", read_file(expected_dir / "stdout"), read_file(work / ".stdout"));
     check("standard error", read_file(expected_dir / "stderr"), read_file(work / ".stderr"));
 
