@@ -193,7 +193,7 @@ TEST(Statement, DefineLabelInPassOneSetsBothFlagsAndTheAddress) {
     EXPECT_EQ(fixture.state.errors.line_error, 0);
     const SymbolEntry* entry = find_symbol(fixture.state, "HERE");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->flags, 0x8004u);
+    EXPECT_EQ(entry->flags, SYMBOL_PASS1 | SYMBOL_DEFINED);
     EXPECT_EQ(entry->value, 0x1234u);
     EXPECT_EQ(fixture.state.code.listing_address, 0x1234u);
     EXPECT_EQ(fixture.state.driver.label_text, "HERE");
