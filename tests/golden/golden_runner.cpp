@@ -17,6 +17,8 @@
 // Files that the run creates but the case does not expect, and inputs (the
 // case's own or those named in `inputs`) that it changes, fail the case.
 // The repository root is taken from the case's place, <root>/tests/golden/cases/<case>.
+// README.md beside this file says how to add a case and where its expectations
+// come from.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
