@@ -5,9 +5,10 @@
 //
 // Each program is assembled by the real ravlin binary in a fresh temporary
 // directory, once with S-records and once with Intel HEX.  Both object files
-// are loaded into 64K of memory by the loaders below, which check every
-// record (syntax, count, checksum, the end record, no byte loaded twice); the
-// two images must be equal.  Then:
+// are read back by the shared reader (tests/support/object_records.h), which
+// checks every record (syntax, count, checksum, the end record), and loaded
+// into 64K of memory with no byte loaded twice; the two images must be equal.
+// Then:
 //
 //   hello     runs under a CP/M BDOS trap at 0005H and prints its greeting;
 //   mathlib   runs to its HALT; the driver's counters in memory must say that
