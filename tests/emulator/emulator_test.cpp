@@ -5,9 +5,10 @@
 //
 // Each program is assembled by the real ravlin binary in a fresh temporary
 // directory, once with S-records and once with Intel HEX.  Both object files
-// are loaded into 64K of memory by the loaders below, which check every
-// record (syntax, count, checksum, the end record, no byte loaded twice); the
-// two images must be equal.  Then:
+// are read back by the shared reader (tests/support/object_records.h), which
+// checks every record (syntax, count, checksum, the end record), and loaded
+// into 64K of memory with no byte loaded twice; the two images must be equal.
+// Then:
 //
 //   hello     runs under a CP/M BDOS trap at 0005H and prints its greeting;
 //   mathlib   runs to its HALT; the driver's counters in memory must say that
@@ -21,7 +22,6 @@
 //
 // Every run has a step limit, so a program that loses its way fails instead
 // of hanging.  The exit status is 0 when every check passed, 1 otherwise.
-#include <sys/wait.h>
 #include <unistd.h>
 #include <z80ex/z80ex.h>
 
@@ -31,14 +31,16 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/files.h"
+#include "support/object_records.h"
+#include "support/text.h"
 
 namespace fs = std::filesystem;
 
@@ -53,145 +55,29 @@ struct LoadedImage {
 };
 
 // ---------------------------------------------------------------------------
-// Object file loaders
+// Object file loader
 // ---------------------------------------------------------------------------
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;  // lower case is not what ravlin writes
-}
-
-// The bytes of the hexadecimal text after the record's lead-in, or an error.
-std::optional<std::vector<unsigned>> hex_bytes(const std::string& digits) {
-    if (digits.size() % 2 != 0) return std::nullopt;
-    std::vector<unsigned> bytes;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        int high = hex_digit(digits[i]);
-        int low = hex_digit(digits[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<unsigned>(high * 16 + low));
-    }
-    return bytes;
-}
-
-std::vector<std::string> text_lines(const std::string& text, bool& ends_with_newline) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current += c;
+// Puts an object file's records into 64K of memory (the records are checked by
+// the shared reader); a byte loaded twice is an error.
+std::string load_object_file(const std::string& text, bool intel, LoadedImage& image) {
+    ObjectFile file = read_object_file(text, intel);
+    if (!file.valid) return file.problem;
+    for (const ObjectRecord& record : file.records) {
+        for (std::size_t k = 0; k < record.data.size(); ++k) {
+            unsigned at = (record.address + static_cast<unsigned>(k)) & 0xFFFFu;
+            if (image.present[at]) return "address " + std::to_string(at) + " loaded twice";
+            image.present[at] = true;
+            image.bytes[at] = record.data[k];
+            ++image.count;
         }
-    }
-    ends_with_newline = current.empty();
-    if (!current.empty()) lines.push_back(current);
-    return lines;
-}
-
-std::string store(LoadedImage& image, unsigned address, const std::vector<unsigned>& data,
-                  std::size_t first, std::size_t end) {
-    for (std::size_t k = first; k < end; ++k) {
-        unsigned at = (address + static_cast<unsigned>(k - first)) & 0xFFFFu;
-        if (image.present[at]) return "address " + std::to_string(at) + " loaded twice";
-        image.present[at] = true;
-        image.bytes[at] = static_cast<std::uint8_t>(data[k]);
-        ++image.count;
     }
     return "";
-}
-
-// Motorola S-records: S1 records, then exactly one S9 record and nothing
-// after it.  Returns an empty string on success, otherwise what was wrong.
-std::string load_srecords(const std::string& text, LoadedImage& image) {
-    bool newline_at_end = false;
-    std::vector<std::string> lines = text_lines(text, newline_at_end);
-    if (!newline_at_end) return "the last record has no newline";
-    bool ended = false;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        std::string where = "record " + std::to_string(n + 1) + " '" + line + "': ";
-        if (ended) return where + "after the end record";
-        if (line.size() < 4 || line[0] != 'S') return where + "not an S-record";
-        auto bytes = hex_bytes(line.substr(2));
-        if (!bytes || bytes->empty()) return where + "not hexadecimal";
-        unsigned count = (*bytes)[0];
-        if (bytes->size() != count + 1 || count < 3) return where + "count field does not fit";
-        unsigned sum = 0;
-        for (unsigned k = 0; k < count; ++k)
-            sum += (*bytes)[k];
-        if ((~sum & 0xFFu) != (*bytes)[count]) return where + "bad checksum";
-        unsigned address = (*bytes)[1] * 256 + (*bytes)[2];
-        if (line[1] == '1') {
-            std::string trouble = store(image, address, *bytes, 3, count);
-            if (!trouble.empty()) return where + trouble;
-        } else if (line[1] == '9') {
-            if (count != 3) return where + "end record with data";
-            ended = true;
-        } else {
-            return where + "unexpected record type";
-        }
-    }
-    return ended ? "" : "no S9 end record";
-}
-
-// Intel HEX: type 00 records, then one type 01 record and nothing after it.
-std::string load_intel_hex(const std::string& text, LoadedImage& image) {
-    bool newline_at_end = false;
-    std::vector<std::string> lines = text_lines(text, newline_at_end);
-    if (!newline_at_end) return "the last record has no newline";
-    bool ended = false;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        std::string where = "record " + std::to_string(n + 1) + " '" + line + "': ";
-        if (ended) return where + "after the end record";
-        if (line.size() < 11 || line[0] != ':') return where + "not an Intel HEX record";
-        auto bytes = hex_bytes(line.substr(1));
-        if (!bytes) return where + "not hexadecimal";
-        unsigned count = (*bytes)[0];
-        if (bytes->size() != count + 5) return where + "count field does not fit";
-        unsigned sum = 0;
-        for (unsigned b : *bytes)
-            sum += b;
-        if ((sum & 0xFFu) != 0) return where + "bad checksum";
-        unsigned address = (*bytes)[1] * 256 + (*bytes)[2];
-        if ((*bytes)[3] == 0) {
-            std::string trouble = store(image, address, *bytes, 4, 4 + count);
-            if (!trouble.empty()) return where + trouble;
-        } else if ((*bytes)[3] == 1) {
-            if (count != 0 || address != 0) return where + "unusual end record";
-            ended = true;
-        } else {
-            return where + "unexpected record type";
-        }
-    }
-    return ended ? "" : "no end record";
 }
 
 // ---------------------------------------------------------------------------
 // Assembling with ravlin
 // ---------------------------------------------------------------------------
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 class Checks {
   public:
@@ -228,8 +114,7 @@ std::optional<LoadedImage> assemble_one(const fs::path& ravlin, const fs::path& 
     std::string command =
         "cd " + shell_quote(work.string()) + " && " + shell_quote(ravlin.string()) + " " +
         shell_quote(source.filename().string()) + (intel ? " -i" : "") + " > out.txt 2> err.txt";
-    int raw = std::system(command.c_str());
-    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    int status = run_shell(command);
     std::string object = read_file(work / (name + ".HEX"));
     std::string errors = read_file(work / "err.txt");
     fs::remove_all(work);
@@ -238,7 +123,7 @@ std::optional<LoadedImage> assemble_one(const fs::path& ravlin, const fs::path& 
         return std::nullopt;
     }
     LoadedImage image;
-    std::string trouble = intel ? load_intel_hex(object, image) : load_srecords(object, image);
+    std::string trouble = load_object_file(object, intel, image);
     if (!trouble.empty()) {
         checks.fail(what + ": " + trouble);
         return std::nullopt;
@@ -324,30 +209,12 @@ class Machine {
     Z80EX_CONTEXT* cpu_ = nullptr;
 };
 
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c == '\r') {
-            shown += "\\r";
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            shown += hex;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
-
 // Compares a program's output with what it should be; in the expectation a
 // '#' stands for any upper-case hexadecimal digit.
 bool same_output(const std::string& expected, const std::string& actual, Checks& checks,
                  const std::string& what) {
     std::size_t at = 0;
-    auto matches = [](char e, char a) { return e == a || (e == '#' && hex_digit(a) >= 0); };
+    auto matches = [](char e, char a) { return e == a || (e == '#' && hex_digit_value(a) >= 0); };
     while (at < expected.size() && at < actual.size() && matches(expected[at], actual[at]))
         ++at;
     if (at == expected.size() && at == actual.size()) {

@@ -17,13 +17,11 @@
 // Files that the run creates but the case does not expect, and inputs (the
 // case's own or those named in `inputs`) that it changes, fail the case.
 // The repository root is taken from the case's place, <root>/tests/golden/cases/<case>.
-#include <sys/wait.h>
-
-#include <algorithm>
+// README.md beside this file says how to add a case and where its expectations
+// come from.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -31,28 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 std::vector<std::string> split_blanks(const std::string& text) {
     std::istringstream in(text);
@@ -82,34 +64,6 @@ std::set<std::string> files_below(const fs::path& root) {
         if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), root).string());
     }
     return names;
-}
-
-// Shows where two texts part, with a little context, printable.
-void describe_difference(const std::string& what, const std::string& expected,
-                         const std::string& actual) {
-    size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    size_t line = 1 + static_cast<size_t>(std::count(expected.begin(), expected.begin() + static_cast<long>(at), '\n'));
-    auto excerpt = [&](const std::string& text) {
-        size_t start = at > 40 ? at - 40 : 0;
-        std::string shown;
-        for (size_t i = start; i < text.size() && i < at + 40; ++i) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n') {
-                shown += "\\n";
-            } else if (c < 32 || c > 126) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                shown += hex;
-            } else {
-                shown += static_cast<char>(c);
-            }
-        }
-        return shown;
-    };
-    std::cerr << what << " differs at byte " << at << " (line " << line << ")\n"
-              << "  expected: " << excerpt(expected) << "\n"
-              << "  actual:   " << excerpt(actual) << "\n";
 }
 
 }  // namespace
@@ -166,16 +120,20 @@ int main(int argc, char** argv) {
         command += shell_quote(arg);
     }
     command += " > .stdout 2> .stderr";
-    int raw = std::system(command.c_str());
-    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    int status = run_shell(command);
 
     auto check = [&](const std::string& what, const std::string& expected, const std::string& actual) {
         if (expected == actual) return;
         ok = false;
-        describe_difference(what, expected, actual);
+        std::cerr << what << " differs: " << describe_difference(expected, actual) << "\n";
     };
-    check("exit status", split_blanks(read_file(expected_dir / "status")).at(0) + "\n",
-          std::to_string(status) + "\n");
+    const std::vector<std::string> expected_status = split_blanks(read_file(expected_dir / "status"));
+    if (expected_status.empty()) {
+        ok = false;
+        std::cerr << "no expected/status: the case's expectations are not written yet\n";
+    } else {
+        check("exit status", expected_status[0] + "\n", std::to_string(status) + "\n");
+    }
     check("standard output", read_file(expected_dir / "stdout"), read_file(work / ".stdout"));
     check("standard error", read_file(expected_dir / "stderr"), read_file(work / ".stderr"));
 

@@ -21,17 +21,6 @@ using Bytes = std::vector<uint8_t>;
 // Every run here hands the bytes of pass 2 to the object writer as the driver
 // does, so that what ORG, DS and END do to the records can be seen.
 
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return "[" + text + "]";
-}
-
 // A directive given under each of its names, with the same operands.
 struct DirectiveCase {
     std::vector<const char*> names;
@@ -48,10 +37,10 @@ void check_directive_cases(const std::vector<DirectiveCase>& cases) {
             TwoPassRun run;
             run.run(line + "\n");
             ASSERT_EQ(run.lines[2].size(), 1u);
-            EXPECT_EQ(hex(run.lines[2][0].bytes), hex(c.bytes));
+            EXPECT_EQ(hex_bytes(run.lines[2][0].bytes), hex_bytes(c.bytes));
             EXPECT_EQ(run.lines[2][0].error, c.error);
             EXPECT_EQ(run.lines[2][0].next_address, c.bytes.size()) << "the location counter follows the bytes";
-            EXPECT_EQ(hex(run.lines[1][0].bytes), hex(c.bytes)) << "pass 1 gives the same bytes";
+            EXPECT_EQ(hex_bytes(run.lines[1][0].bytes), hex_bytes(c.bytes)) << "pass 1 gives the same bytes";
         }
     }
 }
@@ -68,16 +57,16 @@ TEST(Directives, ByteLists) {
         {kDb, "1,2,3", {0x01, 0x02, 0x03}, 0},
         {kDb, ",5", {0x00, 0x05}, 0},
         {kDb, "1,,2", {0x01, 0x00, 0x02}, 0},
-        {kDb, "1,", {0x01, 0x00}, 6},
-        {kDb, "1,2,", {0x01, 0x02, 0x00}, 6},
-        {kDb, ",", {0x00, 0x00}, 6},
-        {kDb, "", {0x00}, 6},
+        {kDb, "1,", {0x01, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDb, "1,2,", {0x01, 0x02, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDb, ",", {0x00, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDb, "", {0x00}, ERR_EXPRESSION_SYNTAX},
         {kDb, "300", {0x2C}, 0},
         {kDb, "-1", {0xFF}, 0},
         {kDb, "(1)", {0x01}, 0},
-        {kDb, "1 2", {0x00}, 6},
-        {kDb, "UNDEF", {0x00}, 5},
-        {kDb, "UNDEF,7", {0x00, 0x07}, 5},
+        {kDb, "1 2", {0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDb, "UNDEF", {0x00}, ERR_UNDEFINED_SYMBOL},
+        {kDb, "UNDEF,7", {0x00, 0x07}, ERR_UNDEFINED_SYMBOL},
     });
 }
 
@@ -92,21 +81,21 @@ TEST(Directives, ByteListStrings) {
         {kDb, "'',1", {0x01}, 0},
         {kDb, "''", {}, 0},
         {kDb, "'abc' ; comment", {0x61, 0x62, 0x63}, 0},
-        {kDb, "'abc", {0x61, 0x62, 0x63}, 8},
+        {kDb, "'abc", {0x61, 0x62, 0x63}, ERR_STRING_DELIMITER},
         {kDb, "'AB' , 1", {0x41, 0x42, 0x01}, 0},
         {kDb, "1,'AB',2", {0x01, 0x41, 0x42, 0x02}, 0},
         {kDb, "'a;b'", {0x61, 0x3B, 0x62}, 0},
         {kDb, "'A\tB'", {0x41, 0x09, 0x42}, 0},
         {kDb, "\"it's\"", {0x69, 0x74, 0x27, 0x73}, 0},
-        {kDb, "'AB' 'C'", {0x00}, 6},
-        {kDb, "'AB',", {0x41, 0x42, 0x00}, 6},
+        {kDb, "'AB' 'C'", {0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDb, "'AB',", {0x41, 0x42, 0x00}, ERR_EXPRESSION_SYNTAX},
     });
 }
 
 TEST(Directives, WordLists) {
     check_directive_cases({
         {kDw, "1234H", {0x34, 0x12}, 0},
-        {kDw, "", {0x00, 0x00}, 6},
+        {kDw, "", {0x00, 0x00}, ERR_EXPRESSION_SYNTAX},
         {kDw, "1,2", {0x01, 0x00, 0x02, 0x00}, 0},
         {kDw, ",5", {0x00, 0x00, 0x05, 0x00}, 0},
         {kDw, "-1", {0xFF, 0xFF}, 0},
@@ -114,17 +103,17 @@ TEST(Directives, WordLists) {
         {kDw, "\"A\"", {0x41, 0x00}, 0},
         {kDw, "'A'+1,$", {0x42, 0x00, 0x00, 0x00}, 0},
         // A scanner error on the first token of an item leaves that token's value.
-        {kDw, "12AB", {0x04, 0x00}, 6},
-        {kDw, "UNDEF+1", {0x01, 0x00}, 5},
-        {kDw, "'AB", {0x42, 0x41}, 8},
+        {kDw, "12AB", {0x04, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDw, "UNDEF+1", {0x01, 0x00}, ERR_UNDEFINED_SYMBOL},
+        {kDw, "'AB", {0x42, 0x41}, ERR_STRING_DELIMITER},
         // An error on a later token of the item spoils the whole item.
-        {kDw, "0+12AB", {0x00, 0x00}, 6},
-        {kDw, "1,UNDEF", {0x01, 0x00, 0x00, 0x00}, 5},
+        {kDw, "0+12AB", {0x00, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDw, "1,UNDEF", {0x01, 0x00, 0x00, 0x00}, ERR_UNDEFINED_SYMBOL},
         {kDrw, "1234H", {0x12, 0x34}, 0},
         {kDrw, "'AB'", {0x41, 0x42}, 0},
         {kDrw, "1,2", {0x00, 0x01, 0x00, 0x02}, 0},
-        {kDrw, "", {0x00, 0x00}, 6},
-        {kDrw, "12AB", {0x00, 0x04}, 6},
+        {kDrw, "", {0x00, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {kDrw, "12AB", {0x00, 0x04}, ERR_EXPRESSION_SYNTAX},
     });
 }
 
@@ -138,21 +127,21 @@ TEST(Directives, DelimitedStrings) {
         {kFcc, "/A\tB/", {0x41, 0x09, 0x42}, 0},
         {kFcc, "//", {}, 0},
         {kFcc, "/ABC/ ; comment", {0x41, 0x42, 0x43}, 0},
-        {kFcc, "/ABC/ X", {0x41, 0x42, 0x43}, 7},
-        {kFcc, "", {}, 7},
-        {kFcc, ";text", {}, 7},
-        {kFcc, "/A;B/", {0x41}, 7},
-        {kFcc, "/AB", {0x41, 0x42}, 7},
+        {kFcc, "/ABC/ X", {0x41, 0x42, 0x43}, ERR_ARGUMENT_FORMAT},
+        {kFcc, "", {}, ERR_ARGUMENT_FORMAT},
+        {kFcc, ";text", {}, ERR_ARGUMENT_FORMAT},
+        {kFcc, "/A;B/", {0x41}, ERR_ARGUMENT_FORMAT},
+        {kFcc, "/AB", {0x41, 0x42}, ERR_ARGUMENT_FORMAT},
         {kFcch, "'ABC'", {0x41, 0x42, 0xC3}, 0},
         {kFcch, "/A/", {0xC1}, 0},
         {kFcch, "''", {}, 0},
-        {kFcch, "'AB", {0x41, 0xC2}, 7},
-        {kFcch, "", {}, 7},
+        {kFcch, "'AB", {0x41, 0xC2}, ERR_ARGUMENT_FORMAT},
+        {kFcch, "", {}, ERR_ARGUMENT_FORMAT},
         {kFccz, "'ABC'", {0x41, 0x42, 0x43, 0x00}, 0},
         {kFccz, "''", {0x00}, 0},
-        {kFccz, "'AB", {0x41, 0x42, 0x00}, 7},
-        {kFccz, "", {}, 7},  // no delimiter: not even the zero byte
-        {kFccz, ";x", {}, 7},
+        {kFccz, "'AB", {0x41, 0x42, 0x00}, ERR_ARGUMENT_FORMAT},
+        {kFccz, "", {}, ERR_ARGUMENT_FORMAT},  // no delimiter: not even the zero byte
+        {kFccz, ";x", {}, ERR_ARGUMENT_FORMAT},
     });
 }
 
@@ -191,8 +180,8 @@ TEST(Directives, DsWithAForwardReferenceIsAPhaseErrorAndDoesNotMove) {
     TwoPassRun run;
     run.run(" DS FWD\nFWD NOP\n");
     ASSERT_EQ(run.lines[2].size(), 2u);
-    EXPECT_EQ(run.lines[1][0].error, 5);
-    EXPECT_EQ(run.lines[2][0].error, 10);
+    EXPECT_EQ(run.lines[1][0].error, ERR_UNDEFINED_SYMBOL);
+    EXPECT_EQ(run.lines[2][0].error, ERR_PHASE);
     EXPECT_EQ(run.lines[1][1].address, 0u);
     EXPECT_EQ(run.lines[2][1].address, 0u);
     EXPECT_EQ(run.lines[2][1].error, 0);
@@ -202,7 +191,7 @@ TEST(Directives, DsWithAForwardReferenceIsAPhaseErrorAndDoesNotMove) {
 TEST(Directives, DsWithABadExpressionKeepsItsOwnError) {
     TwoPassRun run;
     run.run(" NOP\n DS 1+\nX NOP\n");
-    EXPECT_EQ(run.lines[2][1].error, 6);
+    EXPECT_EQ(run.lines[2][1].error, ERR_EXPRESSION_SYNTAX);
     EXPECT_EQ(run.value_of("X"), 1u);
 }
 
@@ -219,7 +208,7 @@ TEST(Directives, OrgSetsTheAddressAndItsLabelTakesTheNewOne) {
 TEST(Directives, OrgWithABadExpressionKeepsTheOldAddress) {
     TwoPassRun run;
     run.run(" NOP\nLBL ORG 1+\nNEXT NOP\n");
-    EXPECT_EQ(run.lines[2][1].error, 6);
+    EXPECT_EQ(run.lines[2][1].error, ERR_EXPRESSION_SYNTAX);
     EXPECT_EQ(run.lines[2][1].listing_address, 1u);
     EXPECT_EQ(run.entry("LBL").value, 1u);
     EXPECT_EQ(run.entry("NEXT").value, 1u);
@@ -229,7 +218,7 @@ TEST(Directives, OrgWithAForwardReferenceKeepsTheOldAddress) {
     TwoPassRun run;
     run.run(" NOP\nLBL ORG FWD\nFWD NOP\n");
     ASSERT_EQ(run.lines[2].size(), 3u);
-    EXPECT_EQ(run.lines[2][1].error, 10);
+    EXPECT_EQ(run.lines[2][1].error, ERR_PHASE);
     EXPECT_EQ(run.lines[2][1].listing_address, 1u);
     EXPECT_EQ(run.value_of("LBL"), 1u);
     EXPECT_EQ(run.value_of("FWD"), 1u);
@@ -256,7 +245,7 @@ TEST(Directives, EquOfItselfIsMarkedDefinedBeforeItsOperandIsRead) {
     TwoPassRun run;
     run.run("X EQU X+1\nY EQU Y\n");
     EXPECT_EQ(run.entry("X").value, 1u);
-    EXPECT_EQ(run.lines[2][0].error, 3);
+    EXPECT_EQ(run.lines[2][0].error, ERR_DUPLICATE_SYMBOL);
     EXPECT_EQ(run.lines[2][0].listing_address, 2u);
     EXPECT_EQ(run.entry("Y").value, 0u);
     EXPECT_EQ(run.lines[2][1].error, 0);
@@ -265,15 +254,15 @@ TEST(Directives, EquOfItselfIsMarkedDefinedBeforeItsOperandIsRead) {
 TEST(Directives, EquWithoutALabel) {
     TwoPassRun run;
     run.run(" EQU 5\n EQU UNDEF\n");
-    EXPECT_EQ(run.lines[2][0].error, 9);
-    EXPECT_EQ(run.lines[2][1].error, 9) << "the operand is not read";
+    EXPECT_EQ(run.lines[2][0].error, ERR_LABEL_USE);
+    EXPECT_EQ(run.lines[2][1].error, ERR_LABEL_USE) << "the operand is not read";
     EXPECT_TRUE(run.state.symbols.entries.empty());
 }
 
 TEST(Directives, EquOfASymbolDefinedLaterIsAPhaseError) {
     TwoPassRun run;
     run.run("X EQU Y\nY EQU 3\n");
-    EXPECT_EQ(run.lines[2][0].error, 10);
+    EXPECT_EQ(run.lines[2][0].error, ERR_PHASE);
     EXPECT_EQ(run.lines[2][1].error, 0);
     EXPECT_EQ(run.value_of("X"), 0u);
     EXPECT_EQ(run.value_of("Y"), 3u);
@@ -286,13 +275,13 @@ TEST(Directives, EquDefinedTwice) {
 
     TwoPassRun differs;
     differs.run("X EQU 5\nX EQU 6\n");
-    EXPECT_EQ(differs.lines[2][1].error, 3);
+    EXPECT_EQ(differs.lines[2][1].error, ERR_DUPLICATE_SYMBOL);
     EXPECT_EQ(differs.value_of("X"), 5u);
     EXPECT_EQ(differs.lines[2][1].listing_address, 6u);
 
     TwoPassRun label_first;
     label_first.run("X NOP\nX EQU 5\n");
-    EXPECT_EQ(label_first.lines[2][1].error, 3);
+    EXPECT_EQ(label_first.lines[2][1].error, ERR_DUPLICATE_SYMBOL);
     EXPECT_EQ(label_first.value_of("X"), 0u);
 
     TwoPassRun label_same;
@@ -303,8 +292,8 @@ TEST(Directives, EquDefinedTwice) {
 TEST(Directives, EquWithABadExpression) {
     TwoPassRun run;
     run.run("X EQU 1+\nY EQU UNDEF\n");
-    EXPECT_EQ(run.lines[2][0].error, 6);
-    EXPECT_EQ(run.lines[2][1].error, 5);
+    EXPECT_EQ(run.lines[2][0].error, ERR_EXPRESSION_SYNTAX);
+    EXPECT_EQ(run.lines[2][1].error, ERR_UNDEFINED_SYMBOL);
     EXPECT_EQ(run.value_of("X"), 0u);
     EXPECT_EQ(run.value_of("Y"), 0u);
 }
@@ -313,7 +302,7 @@ TEST(Directives, EquThatPassTwoDoesNotKnowIsAPhaseError) {
     TwoPassRun run;
     run.run_pass(1, "");
     run.run_pass(2, "X EQU 5\n");
-    EXPECT_EQ(run.lines[2][0].error, 10);
+    EXPECT_EQ(run.lines[2][0].error, ERR_PHASE);
     EXPECT_EQ(run.symbol("X"), nullptr);
 }
 
@@ -345,13 +334,13 @@ TEST(Directives, EndReadsItsOperandInPassTwoOnly) {
     run.run(" END UNDEF\n");
     // Pass 1 leaves the operand unread, so the rest-of-line check meets it (and
     // pass 1's errors are dropped); it is never evaluated there.
-    EXPECT_EQ(run.lines[1][0].error, 7);
-    EXPECT_EQ(run.lines[2][0].error, 5);
+    EXPECT_EQ(run.lines[1][0].error, ERR_ARGUMENT_FORMAT);
+    EXPECT_EQ(run.lines[2][0].error, ERR_UNDEFINED_SYMBOL);
 
     // The token END reads first keeps its value despite its error.
     TwoPassRun bad_digit;
     bad_digit.run(" END 12AB\n");
-    EXPECT_EQ(bad_digit.lines[2][0].error, 6);
+    EXPECT_EQ(bad_digit.lines[2][0].error, ERR_EXPRESSION_SYNTAX);
     EXPECT_EQ(bad_digit.lines[2][0].listing_address, 4u);
 }
 
@@ -363,13 +352,13 @@ TEST(Directives, PageClearsListableAndAsksForANewPage) {
     EXPECT_FALSE(run.lines[2][0].listable);
     EXPECT_EQ(run.state.listing.listing_file.buffer.rfind("TALVERIN Z80 ASSEMBLER: ", 0), 0u)
         << "the line, listed for its error, starts a new page";
-    EXPECT_EQ(run.lines[2][0].error, 10) << "pass 2 alone: P1 was never entered";
+    EXPECT_EQ(run.lines[2][0].error, ERR_PHASE) << "pass 2 alone: P1 was never entered";
 
     TwoPassRun labelled;
     labelled.run(" NOP\nP1 PAGE\n PAGE 3\n NOP\n");
     EXPECT_EQ(labelled.value_of("P1"), 1u);
     EXPECT_EQ(labelled.lines[2][1].error, 0);
-    EXPECT_EQ(labelled.lines[2][2].error, 7);
+    EXPECT_EQ(labelled.lines[2][2].error, ERR_ARGUMENT_FORMAT);
     EXPECT_FALSE(labelled.lines[2][2].listable);
     EXPECT_TRUE(labelled.lines[2][3].listable);
     EXPECT_TRUE(labelled.lines[2][0].listable);
@@ -391,10 +380,10 @@ TEST(Directives, Title) {
         {" TITLE \"Dual; ROM\"\n", "Dual; ROM", 0},
         {" TITLE 'A'\n TITLE\n", "", 0},
         {" TITLE 'A'\n TITLE ; comment\n", "", 0},
-        {" TITLE 'A'\n TITLE 5\n", "A", 6},
-        {" TITLE 'A'\n TITLE B\n", "A", 6},
-        {" TITLE 'A'\n TITLE 'B' X\n", "B", 7},
-        {" TITLE 'A'\n TITLE 'B\n", "B", 8},
+        {" TITLE 'A'\n TITLE 5\n", "A", ERR_EXPRESSION_SYNTAX},
+        {" TITLE 'A'\n TITLE B\n", "A", ERR_EXPRESSION_SYNTAX},
+        {" TITLE 'A'\n TITLE 'B' X\n", "B", ERR_ARGUMENT_FORMAT},
+        {" TITLE 'A'\n TITLE 'B\n", "B", ERR_STRING_DELIMITER},
         {" TITLE ''\n", "", 0},
     };
     for (const auto& c : cases) {

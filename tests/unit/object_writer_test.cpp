@@ -2,7 +2,6 @@
 // bytes counted from the last address set, the checksums and the end record.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "driver/statement.h"
 #include "output/object_writer.h"
 #include "source/line_reader.h"
+#include "support/object_records.h"
 #include "test_support.h"
 
 namespace {
@@ -25,59 +25,12 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-unsigned hex_byte(const std::string& record, size_t position) {
-    return static_cast<unsigned>(std::stoul(record.substr(position, 2), nullptr, 16));
-}
-
-// One data record taken apart, after its checksum has been verified here.
-struct Record {
-    unsigned address = 0;
-    std::vector<unsigned> data;
-};
-
-// Checks every record of an object file by the format's own rules, computed here:
-// the count field, the checksum, upper-case digits, the single end record.
-std::vector<Record> check_object_file(const std::string& text, bool intel) {
-    std::vector<Record> records;
-    EXPECT_TRUE(text.empty() || text.back() == '\n') << "every record ends its line";
-    std::vector<std::string> lines = split_lines(text);
-    EXPECT_FALSE(lines.empty());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        SCOPED_TRACE("record " + line);
-        for (char ch : line) {
-            EXPECT_FALSE(std::islower(static_cast<unsigned char>(ch))) << "upper-case hexadecimal only";
-        }
-        bool last = i + 1 == lines.size();
-        if (last) {
-            EXPECT_EQ(line, intel ? ":00000001FF" : "S9030000FC");
-            break;
-        }
-        Record record;
-        unsigned sum = 0;
-        if (intel) {
-            EXPECT_EQ(line[0], ':');
-            unsigned count = hex_byte(line, 1);
-            EXPECT_EQ(line.size(), 11 + 2 * count);
-            EXPECT_EQ(line.substr(7, 2), "00") << "data record type";
-            for (size_t p = 1; p + 1 < line.size(); p += 2) sum += hex_byte(line, p);
-            EXPECT_EQ(sum & 0xFF, 0u) << "Intel HEX: all bytes with the checksum sum to 0";
-            record.address = hex_byte(line, 3) * 256 + hex_byte(line, 5);
-            for (unsigned k = 0; k < count; ++k) record.data.push_back(hex_byte(line, 9 + 2 * k));
-        } else {
-            EXPECT_EQ(line.substr(0, 2), "S1");
-            unsigned count = hex_byte(line, 2);
-            EXPECT_EQ(line.size(), 4 + 2 * count);
-            for (size_t p = 2; p + 1 < line.size(); p += 2) sum += hex_byte(line, p);
-            EXPECT_EQ(sum & 0xFF, 0xFFu) << "S-record: all bytes with the checksum sum to FF";
-            record.address = hex_byte(line, 4) * 256 + hex_byte(line, 6);
-            for (unsigned k = 0; k + 3 < count; ++k) record.data.push_back(hex_byte(line, 8 + 2 * k));
-        }
-        EXPECT_GE(record.data.size(), 1u);
-        EXPECT_LE(record.data.size(), 32u);
-        records.push_back(record);
-    }
-    return records;
+// Every record of an object file read back by the formats' own rules; a
+// failure when any record breaks them.
+std::vector<ObjectRecord> check_object_file(const std::string& text, bool intel) {
+    ObjectFile file = read_object_file(text, intel);
+    EXPECT_TRUE(file.valid) << file.problem;
+    return file.records;
 }
 
 struct Writer {
@@ -133,9 +86,7 @@ TEST(ObjectWriter, ThirtyTwoBytesAreOneFullRecordWrittenAtOnce) {
         std::string expected = intel ? ":20000000" : "S1230000";
         unsigned sum = intel ? 0x20 : 0x23;
         for (unsigned i = 0; i < 32; ++i) {
-            static const char digits[] = "0123456789ABCDEF";
-            expected += digits[i >> 4];
-            expected += digits[i & 15];
+            expected += hex_number(i, 2);
             sum += i;
         }
         unsigned checksum = intel ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF;
@@ -145,7 +96,7 @@ TEST(ObjectWriter, ThirtyTwoBytesAreOneFullRecordWrittenAtOnce) {
         EXPECT_EQ(writer.output(), expected);
         EXPECT_EQ(writer.state.object.record_count, 0u);
         EXPECT_EQ(writer.state.object.record_address, 0x20u);
-        std::vector<Record> records = check_object_file(writer.end(), intel);
+        std::vector<ObjectRecord> records = check_object_file(writer.end(), intel);
         ASSERT_EQ(records.size(), 1u);
     }
 }
@@ -156,7 +107,7 @@ TEST(ObjectWriter, TheThirtyThirdByteStartsARecordThirtyTwoHigher) {
         Writer writer(intel);
         object_address(writer.state, 0x4000);
         writer.count(33, 0x80);
-        std::vector<Record> records = check_object_file(writer.end(), intel);
+        std::vector<ObjectRecord> records = check_object_file(writer.end(), intel);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].address, 0x4000u);
         EXPECT_EQ(records[0].data.size(), 32u);
@@ -177,14 +128,14 @@ TEST(ObjectWriter, ChangingTheAddressWritesThePendingRecord) {
         writer.bytes({0x03});
         object_address(writer.state, 0x8000);
         writer.bytes({0x04});
-        std::vector<Record> records = check_object_file(writer.end(), intel);
+        std::vector<ObjectRecord> records = check_object_file(writer.end(), intel);
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[0].address, 0x0000u);
-        EXPECT_EQ(records[0].data, (std::vector<unsigned>{1, 2}));
+        EXPECT_EQ(records[0].data, (std::vector<uint8_t>{1, 2}));
         EXPECT_EQ(records[1].address, 0x0002u);
-        EXPECT_EQ(records[1].data, (std::vector<unsigned>{3}));
+        EXPECT_EQ(records[1].data, (std::vector<uint8_t>{3}));
         EXPECT_EQ(records[2].address, 0x8000u);
-        EXPECT_EQ(records[2].data, (std::vector<unsigned>{4}));
+        EXPECT_EQ(records[2].data, (std::vector<uint8_t>{4}));
     }
     Writer writer(false);
     writer.bytes({0x01, 0x02});
@@ -199,12 +150,12 @@ TEST(ObjectWriter, NoRecordSplitAtTheTopOfMemory) {
         Writer writer(intel);
         object_address(writer.state, 0xFFF0);
         writer.count(33, 0x10);
-        std::vector<Record> records = check_object_file(writer.end(), intel);
+        std::vector<ObjectRecord> records = check_object_file(writer.end(), intel);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].address, 0xFFF0u);
         EXPECT_EQ(records[0].data.size(), 32u);
         EXPECT_EQ(records[1].address, 0x0010u) << "the address wraps modulo 65536";
-        EXPECT_EQ(records[1].data, (std::vector<unsigned>{0x30}));
+        EXPECT_EQ(records[1].data, (std::vector<uint8_t>{0x30}));
         EXPECT_EQ(split_lines(writer.output())[0].substr(0, intel ? 7 : 8), intel ? ":20FFF0" : "S123FFF0");
     }
 }
@@ -258,7 +209,7 @@ TEST(ObjectWriter, AStatementStraddlingTheThirtyTwoBytePointIsSplit) {
     std::string db = " DB 1";
     for (int i = 2; i <= 30; ++i) db += "," + std::to_string(i);
     std::string object = assemble(db + "\n LD HL,1234H\n");
-    std::vector<Record> records = check_object_file(object, false);
+    std::vector<ObjectRecord> records = check_object_file(object, false);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].address, 0u);
     ASSERT_EQ(records[0].data.size(), 32u);
@@ -266,7 +217,7 @@ TEST(ObjectWriter, AStatementStraddlingTheThirtyTwoBytePointIsSplit) {
     EXPECT_EQ(records[0].data[30], 0x21u);
     EXPECT_EQ(records[0].data[31], 0x34u);
     EXPECT_EQ(records[1].address, 0x20u);
-    EXPECT_EQ(records[1].data, (std::vector<unsigned>{0x12}));
+    EXPECT_EQ(records[1].data, (std::vector<uint8_t>{0x12}));
     EXPECT_EQ(split_lines(object)[1], "S104002012C9");
 }
 
@@ -289,7 +240,7 @@ TEST(ObjectWriter, RecordsAreCountedFromTheLastAddressSet) {
     std::string db = " DB 0";
     for (int i = 1; i < 40; ++i) db += "," + std::to_string(i);
     std::string object = assemble(" ORG 10H\n" + db + "\n", true);
-    std::vector<Record> records = check_object_file(object, true);
+    std::vector<ObjectRecord> records = check_object_file(object, true);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].address, 0x10u);
     EXPECT_EQ(records[0].data.size(), 32u);
@@ -309,9 +260,9 @@ TEST(ObjectWriter, AProgramsImageMatchesItsBytes) {
         " RST 38H\n";
     for (bool intel : {false, true}) {
         SCOPED_TRACE(intel ? "Intel HEX" : "S-records");
-        std::vector<Record> records = check_object_file(assemble(source, intel), intel);
+        std::vector<ObjectRecord> records = check_object_file(assemble(source, intel), intel);
         std::vector<int> image(65536, -1);
-        for (const Record& record : records) {
+        for (const ObjectRecord& record : records) {
             for (size_t k = 0; k < record.data.size(); ++k) {
                 image[(record.address + k) & 0xFFFF] = static_cast<int>(record.data[k]);
             }

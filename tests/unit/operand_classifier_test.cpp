@@ -28,6 +28,11 @@ SourceFixture make_operand(std::string_view text, bool case_sensitive = false) {
 
 constexpr int UNCHECKED = -1;
 
+// Kind words of the operators that follow an operand in some cases below (the
+// scanner's own tests pin their values).
+constexpr uint16_t KIND_PLUS_MINUS = operator_kind(2, TOKEN_PREFIX | TOKEN_INFIX);
+constexpr uint16_t KIND_CLOSE = operator_kind(8, TOKEN_INFIX);
+
 struct OperandCase {
     const char* text;
     uint16_t operand_class;
@@ -64,32 +69,32 @@ void check_operands(const OperandCase* begin, const OperandCase* end, bool case_
 TEST(OperandClassifier, BareRegistersAndConditions) {
     // The token after the register has not been read yet.
     const OperandCase cases[] = {
-        {"A", 7, 0, 0, TOKEN_END, 0, 0},
-        {"B", 0, 0, 0, TOKEN_END, 0, 0},
-        {"C", 1, 0, 0, TOKEN_END, 0, 0},
-        {"L", 5, 0, 0, TOKEN_END, 0, 0},
-        {"HL", 20, 0, 0, TOKEN_END, 0, 0},
-        {"BC", 16, 0, 0, TOKEN_END, 0, 0},
-        {"DE", 18, 0, 0, TOKEN_END, 0, 0},
-        {"AF", 22, 0, 0, TOKEN_END, 0, 0},
-        {"SP", 38, 0, 0, TOKEN_END, 0, 0},
-        {"IX", 28, 0, 0, TOKEN_END, 0, 0},
-        {"IY", 36, 0, 0, TOKEN_END, 0, 0},
-        {"I", 56, 0, 0, TOKEN_END, 0, 0},
-        {"R", 57, 0, 0, TOKEN_END, 0, 0},
-        {"NZ", 8, 0, 0, TOKEN_END, 0, 0},
-        {"Z", 9, 0, 0, TOKEN_END, 0, 0},
-        {"NC", 10, 0, 0, TOKEN_END, 0, 0},
-        {"PO", 12, 0, 0, TOKEN_END, 0, 0},
-        {"PE", 13, 0, 0, TOKEN_END, 0, 0},
-        {"P", 14, 0, 0, TOKEN_END, 0, 0},
-        {"M", 15, 0, 0, TOKEN_END, 0, 0},
-        {"a", 7, 0, 0, TOKEN_END, 0, 0},
-        {"A,B", 7, 0, 0, TOKEN_COMMA, 0, 0},
-        {"NZ,LOOP", 8, 0, 0, TOKEN_COMMA, 0, 0},
-        {"HL ; comment", 20, 0, 0, TOKEN_END, 0, 0},
-        {"A+1", 7, 0, 0, 0xC202, '+', 0},
-        {"A B", 7, 0, 0, TOKEN_REGISTER, 0, 0},
+        {"A", REG_A, 0, 0, TOKEN_END, 0, 0},
+        {"B", REG_B, 0, 0, TOKEN_END, 0, 0},
+        {"C", REG_C, 0, 0, TOKEN_END, 0, 0},
+        {"L", REG_L, 0, 0, TOKEN_END, 0, 0},
+        {"HL", REG_HL, 0, 0, TOKEN_END, 0, 0},
+        {"BC", REG_BC, 0, 0, TOKEN_END, 0, 0},
+        {"DE", REG_DE, 0, 0, TOKEN_END, 0, 0},
+        {"AF", REG_AF, 0, 0, TOKEN_END, 0, 0},
+        {"SP", REG_SP, 0, 0, TOKEN_END, 0, 0},
+        {"IX", REG_IX, 0, 0, TOKEN_END, 0, 0},
+        {"IY", REG_IY, 0, 0, TOKEN_END, 0, 0},
+        {"I", REG_I, 0, 0, TOKEN_END, 0, 0},
+        {"R", REG_R, 0, 0, TOKEN_END, 0, 0},
+        {"NZ", COND_NZ, 0, 0, TOKEN_END, 0, 0},
+        {"Z", COND_Z, 0, 0, TOKEN_END, 0, 0},
+        {"NC", COND_NC, 0, 0, TOKEN_END, 0, 0},
+        {"PO", COND_PO, 0, 0, TOKEN_END, 0, 0},
+        {"PE", COND_PE, 0, 0, TOKEN_END, 0, 0},
+        {"P", COND_P, 0, 0, TOKEN_END, 0, 0},
+        {"M", COND_M, 0, 0, TOKEN_END, 0, 0},
+        {"a", REG_A, 0, 0, TOKEN_END, 0, 0},
+        {"A,B", REG_A, 0, 0, TOKEN_COMMA, 0, 0},
+        {"NZ,LOOP", COND_NZ, 0, 0, TOKEN_COMMA, 0, 0},
+        {"HL ; comment", REG_HL, 0, 0, TOKEN_END, 0, 0},
+        {"A+1", REG_A, 0, 0, KIND_PLUS_MINUS, '+', 0},
+        {"A B", REG_A, 0, 0, TOKEN_REGISTER, REG_B, 0},
     };
     check_operands(std::begin(cases), std::end(cases));
 }
@@ -111,72 +116,72 @@ TEST(OperandClassifier, NothingAfterABareRegisterIsRead) {
 TEST(OperandClassifier, RegistersInParentheses) {
     // The token after the register (normally the ")") has been consumed.
     const OperandCase cases[] = {
-        {"(HL)", 6, 0, 0, TOKEN_END, 0, 0},
-        {"(BC)", 40, 0, 0, TOKEN_END, 0, 0},
-        {"(DE)", 42, 0, 0, TOKEN_END, 0, 0},
-        {"(SP)", 62, 0, 0, TOKEN_END, 0, 0},
-        {"(C)", 58, 0, 0, TOKEN_END, 0, 0},
-        {"(IX)", 46, 0, 0, TOKEN_END, 0, 0},
-        {"(IY)", 54, 0, 0, TOKEN_END, 0, 0},
-        {"( hl )", 6, 0, 0, TOKEN_END, 0, 0},
-        {"(HL),A", 6, 0, 0, TOKEN_COMMA, 0, 0},
-        {"(C),A", 58, 0, 0, TOKEN_COMMA, 0, 0},
-        {"(SP) ; top of stack", 62, 0, 0, TOKEN_END, 0, 0},
-        {"(HL))", 6, 0, 0, 0x8802, ')', 0},
-        // Any other register inside parentheses: error 4 and the bare register's class.
-        {"(A)", 7, 0, 4, TOKEN_END, 0, 0},
-        {"(B)", 0, 0, 4, TOKEN_END, 0, 0},
-        {"(L)", 5, 0, 4, TOKEN_END, 0, 0},
-        {"(AF)", 22, 0, 4, TOKEN_END, 0, 0},
-        {"(I)", 56, 0, 4, TOKEN_END, 0, 0},
-        {"(R)", 57, 0, 4, TOKEN_END, 0, 0},
-        {"(NZ)", 8, 0, 4, TOKEN_END, 0, 0},
-        {"(M)", 15, 0, 4, TOKEN_END, 0, 0},
-        {"(A", 7, 0, 4, TOKEN_END, 0, 0},
+        {"(HL)", OPERAND_IND_HL, 0, 0, TOKEN_END, 0, 0},
+        {"(BC)", OPERAND_IND_BC, 0, 0, TOKEN_END, 0, 0},
+        {"(DE)", OPERAND_IND_DE, 0, 0, TOKEN_END, 0, 0},
+        {"(SP)", OPERAND_IND_SP, 0, 0, TOKEN_END, 0, 0},
+        {"(C)", OPERAND_IND_C, 0, 0, TOKEN_END, 0, 0},
+        {"(IX)", OPERAND_INDEX_IX, 0, 0, TOKEN_END, 0, 0},
+        {"(IY)", OPERAND_INDEX_IY, 0, 0, TOKEN_END, 0, 0},
+        {"( hl )", OPERAND_IND_HL, 0, 0, TOKEN_END, 0, 0},
+        {"(HL),A", OPERAND_IND_HL, 0, 0, TOKEN_COMMA, 0, 0},
+        {"(C),A", OPERAND_IND_C, 0, 0, TOKEN_COMMA, 0, 0},
+        {"(SP) ; top of stack", OPERAND_IND_SP, 0, 0, TOKEN_END, 0, 0},
+        {"(HL))", OPERAND_IND_HL, 0, 0, KIND_CLOSE, ')', 0},
+        // Any other register inside parentheses: ERR_INVALID_REGISTER and the bare register's class.
+        {"(A)", REG_A, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(B)", REG_B, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(L)", REG_L, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(AF)", REG_AF, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(I)", REG_I, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(R)", REG_R, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(NZ)", COND_NZ, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(M)", COND_M, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
+        {"(A", REG_A, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
         // A register in parentheses not followed by ")".
-        {"(HL+1)", 6, 0, 6, TOKEN_VALUE, 1, 0},
-        {"(HL", 6, 0, 6, TOKEN_END, 0, 0},
-        {"(C", 58, 0, 6, TOKEN_END, 0, 0},
-        {"(BC,", 40, 0, 6, TOKEN_END, 0, 0},
-        {"(IX*2)", 46, 0, 6, TOKEN_VALUE, 2, 0},
-        {"(IX 5)", 46, 0, 6, 0x8802, ')', 0},
+        {"(HL+1)", OPERAND_IND_HL, 0, ERR_EXPRESSION_SYNTAX, TOKEN_VALUE, 1, 0},
+        {"(HL", OPERAND_IND_HL, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(C", OPERAND_IND_C, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(BC,", OPERAND_IND_BC, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX*2)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_VALUE, 2, 0},
+        {"(IX 5)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, KIND_CLOSE, ')', 0},
     };
     check_operands(std::begin(cases), std::end(cases));
 }
 
 TEST(OperandClassifier, IndexedWithDisplacement) {
     const OperandCase cases[] = {
-        {"(IX+5)", 46, 5, 0, TOKEN_END, 0, 0},
-        {"(IY-5)", 54, 0xFFFB, 0, TOKEN_END, 0, 0},
-        {"(IX+0)", 46, 0, 0, TOKEN_END, 0, 0},
-        {"(IX-0)", 46, 0, 0, TOKEN_END, 0, 0},
-        {"(IX+127)", 46, 0x007F, 0, TOKEN_END, 0, 0},
-        {"(IX-128)", 46, 0xFF80, 0, TOKEN_END, 0, 0},
-        {"(IY+7FH)", 54, 0x007F, 0, TOKEN_END, 0, 0},
-        {"(IX + 5)", 46, 5, 0, TOKEN_END, 0, 0},
-        {"(IX+2*3)", 46, 6, 0, TOKEN_END, 0, 0},
-        {"(IX-2*3)", 46, 0xFFFA, 0, TOKEN_END, 0, 0},
-        {"(IX+1+1)", 46, 2, 0, TOKEN_END, 0, 0},
-        {"(IX+(2))", 46, 2, 0, TOKEN_END, 0, 0},
-        {"(IX+-1)", 46, 0xFFFF, 0, TOKEN_END, 0, 0},
-        {"(IX--1)", 46, 1, 0, TOKEN_END, 0, 0},
-        {"(IY+TEN)", 54, 10, 0, TOKEN_END, 0, 0},
-        {"(IX+5),A", 46, 5, 0, TOKEN_COMMA, 0, 0},
-        {"(IY-1) ; last byte", 54, 0xFFFF, 0, TOKEN_END, 0, 0},
-        {"(IX+1)+1", 46, 1, 0, 0xC202, '+', 0},
-        {"(ix+1)", 46, 1, 0, TOKEN_END, 0, 0},
-        // Out of reach: error 7, the class stays and the value is 0.
-        {"(IX+128)", 46, 0, 7, TOKEN_END, 0, 0},
-        {"(IX-129)", 46, 0, 7, TOKEN_END, 0, 0},
-        {"(IY+0FF7FH)", 54, 0, 7, TOKEN_END, 0, 0},
-        {"(IX+255)", 46, 0, 7, TOKEN_END, 0, 0},
-        {"(IX-4/2)", 46, 0, 7, TOKEN_END, 0, 0},  // the sign binds to the 4: 0x7FFE
+        {"(IX+5)", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},
+        {"(IY-5)", OPERAND_INDEX_IY, 0xFFFB, 0, TOKEN_END, 0, 0},
+        {"(IX+0)", OPERAND_INDEX_IX, 0, 0, TOKEN_END, 0, 0},
+        {"(IX-0)", OPERAND_INDEX_IX, 0, 0, TOKEN_END, 0, 0},
+        {"(IX+127)", OPERAND_INDEX_IX, 0x007F, 0, TOKEN_END, 0, 0},
+        {"(IX-128)", OPERAND_INDEX_IX, 0xFF80, 0, TOKEN_END, 0, 0},
+        {"(IY+7FH)", OPERAND_INDEX_IY, 0x007F, 0, TOKEN_END, 0, 0},
+        {"(IX + 5)", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},
+        {"(IX+2*3)", OPERAND_INDEX_IX, 6, 0, TOKEN_END, 0, 0},
+        {"(IX-2*3)", OPERAND_INDEX_IX, 0xFFFA, 0, TOKEN_END, 0, 0},
+        {"(IX+1+1)", OPERAND_INDEX_IX, 2, 0, TOKEN_END, 0, 0},
+        {"(IX+(2))", OPERAND_INDEX_IX, 2, 0, TOKEN_END, 0, 0},
+        {"(IX+-1)", OPERAND_INDEX_IX, 0xFFFF, 0, TOKEN_END, 0, 0},
+        {"(IX--1)", OPERAND_INDEX_IX, 1, 0, TOKEN_END, 0, 0},
+        {"(IY+TEN)", OPERAND_INDEX_IY, 10, 0, TOKEN_END, 0, 0},
+        {"(IX+5),A", OPERAND_INDEX_IX, 5, 0, TOKEN_COMMA, 0, 0},
+        {"(IY-1) ; last byte", OPERAND_INDEX_IY, 0xFFFF, 0, TOKEN_END, 0, 0},
+        {"(IX+1)+1", OPERAND_INDEX_IX, 1, 0, KIND_PLUS_MINUS, '+', 0},
+        {"(ix+1)", OPERAND_INDEX_IX, 1, 0, TOKEN_END, 0, 0},
+        // Out of reach: ERR_ARGUMENT_FORMAT, the class stays and the value is 0.
+        {"(IX+128)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
+        {"(IX-129)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
+        {"(IY+0FF7FH)", OPERAND_INDEX_IY, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
+        {"(IX+255)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
+        {"(IX-4/2)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},  // the sign binds to the 4: 0x7FFE
         // Errors in the displacement.
-        {"(IX+5", 46, 0, 6, TOKEN_END, 0, 0},
-        {"(IX+", 46, 0, 6, TOKEN_END, 0, 0},
-        {"(IX+UNDEFINED)", 46, 0, 5, TOKEN_END, 0, 0},
-        {"(IX+1<<16)", 46, 0, 6, TOKEN_END, 0, 0},
-        {"(IX+5,A", 46, 0, 6, TOKEN_COMMA, 0, UNCHECKED},
+        {"(IX+5", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+UNDEFINED)", OPERAND_INDEX_IX, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 0},
+        {"(IX+1<<16)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+5,A", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_COMMA, 0, UNCHECKED},
     };
     check_operands(std::begin(cases), std::end(cases));
 }
@@ -185,52 +190,52 @@ TEST(OperandClassifier, MemoryAndImmediate) {
     const OperandCase cases[] = {
         // A parenthesised expression standing alone is a memory operand: the ")"
         // is consumed, what follows has not been read.
-        {"(1234H)", 60, 0x1234, 0, TOKEN_END, 0, 0},
-        {"(1234H),A", 60, 0x1234, 0, TOKEN_COMMA, 0, 0},
-        {"(1234H) ,A", 60, 0x1234, 0, TOKEN_COMMA, 0, 0},
-        {"(1234H) ; store here", 60, 0x1234, 0, TOKEN_END, 0, 0},
-        {"(1234H);x", 60, 0x1234, 0, TOKEN_END, 0, 0},
-        {"(1234H)\t", 60, 0x1234, 0, TOKEN_END, 0, 0},
-        {"((1))", 60, 1, 0, TOKEN_END, 0, 0},
-        {"(TEN)", 60, 10, 0, TOKEN_END, 0, 0},
-        {"(1+2)", 60, 3, 0, TOKEN_END, 0, 0},
-        {"($)", 60, LOCATION, 0, TOKEN_END, 0, 0},
-        {"(UNDEFINED)", 60, 0, 5, TOKEN_END, 0, 0},
-        {"(", 60, 0, 6, TOKEN_END, 0, 0},
-        {"(1", 60, 0, 6, TOKEN_END, 0, 0},
+        {"(1234H)", OPERAND_MEMORY, 0x1234, 0, TOKEN_END, 0, 0},
+        {"(1234H),A", OPERAND_MEMORY, 0x1234, 0, TOKEN_COMMA, 0, 0},
+        {"(1234H) ,A", OPERAND_MEMORY, 0x1234, 0, TOKEN_COMMA, 0, 0},
+        {"(1234H) ; store here", OPERAND_MEMORY, 0x1234, 0, TOKEN_END, 0, 0},
+        {"(1234H);x", OPERAND_MEMORY, 0x1234, 0, TOKEN_END, 0, 0},
+        {"(1234H)\t", OPERAND_MEMORY, 0x1234, 0, TOKEN_END, 0, 0},
+        {"((1))", OPERAND_MEMORY, 1, 0, TOKEN_END, 0, 0},
+        {"(TEN)", OPERAND_MEMORY, 10, 0, TOKEN_END, 0, 0},
+        {"(1+2)", OPERAND_MEMORY, 3, 0, TOKEN_END, 0, 0},
+        {"($)", OPERAND_MEMORY, LOCATION, 0, TOKEN_END, 0, 0},
+        {"(UNDEFINED)", OPERAND_MEMORY, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 0},
+        {"(", OPERAND_MEMORY, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(1", OPERAND_MEMORY, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
         // Parentheses that only open a longer expression: immediate, with the
         // token that ended the expression pushed back.
-        {"(1234H)+1", 59, 0x1235, 0, TOKEN_END, 0, 1},
-        {"(2)*(3)", 59, 6, 0, TOKEN_END, 0, 1},
-        {"(1+2)*3", 59, 9, 0, TOKEN_END, 0, 1},
-        {"(1+2)*3,A", 59, 9, 0, TOKEN_COMMA, 0, 1},
-        {"(8) >> 2", 59, 2, 0, TOKEN_END, 0, 1},
-        {"(5) 6", 59, 0, 6, TOKEN_END, 0, 1},
-        {"(1,2)", 59, 0, 6, TOKEN_END, 0, 1},
+        {"(1234H)+1", OPERAND_IMMEDIATE, 0x1235, 0, TOKEN_END, 0, 1},
+        {"(2)*(3)", OPERAND_IMMEDIATE, 6, 0, TOKEN_END, 0, 1},
+        {"(1+2)*3", OPERAND_IMMEDIATE, 9, 0, TOKEN_END, 0, 1},
+        {"(1+2)*3,A", OPERAND_IMMEDIATE, 9, 0, TOKEN_COMMA, 0, 1},
+        {"(8) >> 2", OPERAND_IMMEDIATE, 2, 0, TOKEN_END, 0, 1},
+        {"(5) 6", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
+        {"(1,2)", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
         // Expressions.
-        {"5", 59, 5, 0, TOKEN_END, 0, 1},
-        {"5,A", 59, 5, 0, TOKEN_COMMA, 0, 1},
-        {"1+2", 59, 3, 0, TOKEN_END, 0, 1},
-        {"-(5)", 59, 0xFFFB, 0, TOKEN_END, 0, 1},
-        {"+(5)", 59, 5, 0, TOKEN_END, 0, 1},
-        {"'A'", 59, 0x41, 0, TOKEN_END, 0, 1},
-        {"'AB',1", 59, 0x4142, 0, TOKEN_COMMA, 0, 1},
-        {"$", 59, LOCATION, 0, TOKEN_END, 0, 1},
-        {"*", 59, LOCATION, 0, TOKEN_END, 0, 1},
-        {"$+3", 59, LOCATION + 3, 0, TOKEN_END, 0, 1},
-        {"TEN*2", 59, 20, 0, TOKEN_END, 0, 1},
-        {"AHEAD", 59, 0x2000, 0, TOKEN_END, 0, 1},
-        {"=>1234H", 59, 0x12, 0, TOKEN_END, 0, 1},
-        {"~0", 59, 0xFFFF, 0, TOKEN_END, 0, 1},
+        {"5", OPERAND_IMMEDIATE, 5, 0, TOKEN_END, 0, 1},
+        {"5,A", OPERAND_IMMEDIATE, 5, 0, TOKEN_COMMA, 0, 1},
+        {"1+2", OPERAND_IMMEDIATE, 3, 0, TOKEN_END, 0, 1},
+        {"-(5)", OPERAND_IMMEDIATE, 0xFFFB, 0, TOKEN_END, 0, 1},
+        {"+(5)", OPERAND_IMMEDIATE, 5, 0, TOKEN_END, 0, 1},
+        {"'A'", OPERAND_IMMEDIATE, 0x41, 0, TOKEN_END, 0, 1},
+        {"'AB',1", OPERAND_IMMEDIATE, 0x4142, 0, TOKEN_COMMA, 0, 1},
+        {"$", OPERAND_IMMEDIATE, LOCATION, 0, TOKEN_END, 0, 1},
+        {"*", OPERAND_IMMEDIATE, LOCATION, 0, TOKEN_END, 0, 1},
+        {"$+3", OPERAND_IMMEDIATE, LOCATION + 3, 0, TOKEN_END, 0, 1},
+        {"TEN*2", OPERAND_IMMEDIATE, 20, 0, TOKEN_END, 0, 1},
+        {"AHEAD", OPERAND_IMMEDIATE, 0x2000, 0, TOKEN_END, 0, 1},
+        {"=>1234H", OPERAND_IMMEDIATE, 0x12, 0, TOKEN_END, 0, 1},
+        {"~0", OPERAND_IMMEDIATE, 0xFFFF, 0, TOKEN_END, 0, 1},
         // Failed expressions: the value is 0 whatever was computed.
-        {"1+A", 59, 0, 6, TOKEN_END, 0, 1},
-        {"5+", 59, 0, 6, TOKEN_END, 0, 1},
-        {"UNDEFINED", 59, 0, 5, TOKEN_END, 0, 1},
-        {"12AB", 59, 0, 6, TOKEN_END, 0, 1},
-        {"'AB", 59, 0, 8, TOKEN_END, 0, 1},
-        {"#", 59, 0, 6, TOKEN_END, 0, 1},
-        {")", 59, 0, 6, TOKEN_END, 0, 1},
-        {"7/0", 59, 0, 6, TOKEN_END, 0, 1},
+        {"1+A", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
+        {"5+", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
+        {"UNDEFINED", OPERAND_IMMEDIATE, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 1},
+        {"12AB", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
+        {"'AB", OPERAND_IMMEDIATE, 0, ERR_STRING_DELIMITER, TOKEN_END, 0, 1},
+        {"#", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
+        {")", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
+        {"7/0", OPERAND_IMMEDIATE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 1},
     };
     check_operands(std::begin(cases), std::end(cases));
 }
@@ -238,25 +243,25 @@ TEST(OperandClassifier, MemoryAndImmediate) {
 TEST(OperandClassifier, NoOperand) {
     const OperandCase cases[] = {
         // The end of the line: no error, and the end is given back.
-        {"", 61, 0, 0, TOKEN_END, 0, 1},
-        {"  ; comment only", 61, 0, 0, TOKEN_END, 0, 1},
-        // A comma where an operand should begin: error 6, the comma consumed.
-        {",", 61, 0, 6, TOKEN_END, 0, 0},
-        {",A", 61, 0, 6, TOKEN_REGISTER, 7, 0},
-        {",,", 61, 0, 6, TOKEN_COMMA, 0, 0},
+        {"", OPERAND_NONE, 0, 0, TOKEN_END, 0, 1},
+        {"  ; comment only", OPERAND_NONE, 0, 0, TOKEN_END, 0, 1},
+        // A comma where an operand should begin: ERR_EXPRESSION_SYNTAX, the comma consumed.
+        {",", OPERAND_NONE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {",A", OPERAND_NONE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_REGISTER, REG_A, 0},
+        {",,", OPERAND_NONE, 0, ERR_EXPRESSION_SYNTAX, TOKEN_COMMA, 0, 0},
     };
     check_operands(std::begin(cases), std::end(cases));
 }
 
 TEST(OperandClassifier, CaseSensitiveNames) {
     const OperandCase cases[] = {
-        {"(HL)", 6, 0, 0, TOKEN_END, 0, 0},
-        {"HL", 20, 0, 0, TOKEN_END, 0, 0},
-        {"(IX+1)", 46, 1, 0, TOKEN_END, 0, 0},
+        {"(HL)", OPERAND_IND_HL, 0, 0, TOKEN_END, 0, 0},
+        {"HL", REG_HL, 0, 0, TOKEN_END, 0, 0},
+        {"(IX+1)", OPERAND_INDEX_IX, 1, 0, TOKEN_END, 0, 0},
         // Lower-case names are symbols under -c; none of these is defined.
-        {"(hl)", 60, 0, 5, TOKEN_END, 0, 0},
-        {"a", 59, 0, 5, TOKEN_END, 0, 1},
-        {"(ix+1)", 60, 0, 5, TOKEN_END, 0, 0},  // a parenthesised expression: memory
+        {"(hl)", OPERAND_MEMORY, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 0},
+        {"a", OPERAND_IMMEDIATE, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 1},
+        {"(ix+1)", OPERAND_MEMORY, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 0},  // a parenthesised expression: memory
     };
     check_operands(std::begin(cases), std::end(cases), true);
 }
@@ -296,15 +301,15 @@ struct PairCase {
 TEST(OperandClassifier, TwoOperandsSeparatedByAComma) {
     // As an instruction reads them: classify, read the comma, classify.
     const PairCase cases[] = {
-        {"A,(IX+3)", 7, 0, 46, 3},
-        {"(IY-2),B", 54, 0xFFFE, 0, 0},
-        {"(1234H),HL", 60, 0x1234, 20, 0},
-        {"HL,(1234H)", 20, 0, 60, 0x1234},
-        {"5,6", 59, 5, 59, 6},
-        {"(2)+1,(3)", 59, 3, 60, 3},
-        {"NZ,$+2", 8, 0, 59, LOCATION + 2},
-        {"(C),'x'", 58, 0, 59, 0x78},
-        {"A , ( HL )", 7, 0, 6, 0},
+        {"A,(IX+3)", REG_A, 0, OPERAND_INDEX_IX, 3},
+        {"(IY-2),B", OPERAND_INDEX_IY, 0xFFFE, REG_B, 0},
+        {"(1234H),HL", OPERAND_MEMORY, 0x1234, REG_HL, 0},
+        {"HL,(1234H)", REG_HL, 0, OPERAND_MEMORY, 0x1234},
+        {"5,6", OPERAND_IMMEDIATE, 5, OPERAND_IMMEDIATE, 6},
+        {"(2)+1,(3)", OPERAND_IMMEDIATE, 3, OPERAND_MEMORY, 3},
+        {"NZ,$+2", COND_NZ, 0, OPERAND_IMMEDIATE, LOCATION + 2},
+        {"(C),'x'", OPERAND_IND_C, 0, OPERAND_IMMEDIATE, 0x78},
+        {"A , ( HL )", REG_A, 0, OPERAND_IND_HL, 0},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2,6 +2,7 @@
 // definition in both passes) and the recording of errors.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -192,7 +193,7 @@ TEST(Statement, DefineLabelInPassOneSetsBothFlagsAndTheAddress) {
     EXPECT_EQ(fixture.state.errors.line_error, 0);
     const SymbolEntry* entry = find_symbol(fixture.state, "HERE");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->flags, 0x8004u);
+    EXPECT_EQ(entry->flags, SYMBOL_PASS1 | SYMBOL_DEFINED);
     EXPECT_EQ(entry->value, 0x1234u);
     EXPECT_EQ(fixture.state.code.listing_address, 0x1234u);
     EXPECT_EQ(fixture.state.driver.label_text, "HERE");
@@ -275,32 +276,20 @@ TEST(Statement, ProcessStatementReturnsZeroAfterAStatement) {
 
 // --- Error recording -------------------------------------------------------
 
-TEST(Errors, MessagesAreExactlyTheAssemblersTexts) {
-    const char* expected[] = {"?",
-                              "Unknown Instruction",
-                              "Out of range",
-                              "Duplicate symbol",
-                              "Invalid register specification",
-                              "Undefined symbol",
-                              "Invalid expression syntax",
-                              "Invalid argument format",
-                              "Improperly delimited string",
-                              "Improper use of label",
-                              "Phase error"};
-    ASSERT_EQ(std::size(error_message_table), std::size(expected));
-    for (size_t code = 0; code < std::size(expected); ++code) {
-        EXPECT_EQ(error_message_table[code], expected[code]) << code;
+// The codes are the numbers the listing shows beside each message. The texts
+// themselves are the assembler's own, and the golden case
+// list_every_error_message shows each of them in a listing.
+TEST(Errors, EveryCodeHasItsOwnMessage) {
+    const uint8_t codes[] = {ERR_UNKNOWN_INSTRUCTION, ERR_OUT_OF_RANGE,      ERR_DUPLICATE_SYMBOL, ERR_INVALID_REGISTER,
+                             ERR_UNDEFINED_SYMBOL,    ERR_EXPRESSION_SYNTAX, ERR_ARGUMENT_FORMAT,  ERR_STRING_DELIMITER,
+                             ERR_LABEL_USE,           ERR_PHASE};
+    ASSERT_EQ(std::size(error_message_table), std::size(codes) + 1) << "code 0, no error, and one row a code";
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        SCOPED_TRACE(error_message_table[codes[i]]);
+        EXPECT_EQ(codes[i], i + 1) << "the codes run from 1 to 10 in this order";
+        EXPECT_FALSE(error_message_table[codes[i]].empty());
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(error_message_table[codes[i]], error_message_table[codes[j]]);
     }
-    EXPECT_EQ(ERR_UNKNOWN_INSTRUCTION, 1);
-    EXPECT_EQ(ERR_OUT_OF_RANGE, 2);
-    EXPECT_EQ(ERR_DUPLICATE_SYMBOL, 3);
-    EXPECT_EQ(ERR_INVALID_REGISTER, 4);
-    EXPECT_EQ(ERR_UNDEFINED_SYMBOL, 5);
-    EXPECT_EQ(ERR_EXPRESSION_SYNTAX, 6);
-    EXPECT_EQ(ERR_ARGUMENT_FORMAT, 7);
-    EXPECT_EQ(ERR_STRING_DELIMITER, 8);
-    EXPECT_EQ(ERR_LABEL_USE, 9);
-    EXPECT_EQ(ERR_PHASE, 10);
 }
 
 TEST(Errors, TheFirstErrorOfALineWinsAndCountsOnce) {

@@ -157,7 +157,7 @@ TEST(SymbolTable, PassOneDefinesWithBothFlagsAndTheFirstValueStands) {
     EXPECT_EQ(l1->value, 1u);
     const SymbolEntry* e1 = run.symbol("E1");
     ASSERT_NE(e1, nullptr);
-    EXPECT_EQ(e1->flags, 0x8004u);
+    EXPECT_EQ(e1->flags, SYMBOL_PASS1 | SYMBOL_DEFINED);
     EXPECT_EQ(e1->value, 7u);
 }
 
@@ -245,7 +245,7 @@ TEST(SymbolTable, OverflowIsReportedOnceAndIsFatal) {
     AssemblyState state;
     state.symbols.capacity = 1;
     int status = assemble_in_memory(state, "A1 NOP\nB1 NOP\nC1 NOP\n");
-    EXPECT_EQ(status, 255);
+    EXPECT_EQ(status, FATAL_STATUS);
     EXPECT_EQ(state.driver.error_file.buffer, "Pass 1... Symbol table overflow")
         << "no line end after it, and no second pass";
     EXPECT_EQ(state.listing.listing_file.buffer, "");

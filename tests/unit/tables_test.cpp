@@ -1,8 +1,11 @@
-// The opcode and register tables and their one binary search.
+// The opcode and register tables and their one binary search: the properties
+// the search and the encoder rely on, proved over every row, and the Z80's
+// own bit patterns in the base opcodes.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,128 +14,138 @@
 
 namespace {
 
-struct OpcodeRow {
-    const char* name;
-    uint16_t class_word;
-    uint16_t opcode_word;
-};
-
-// The vocabulary as the assembler's users know it: every mnemonic with its class
-// and base opcode, every directive with its number, in name order.
-constexpr OpcodeRow kOpcodes[] = {
-    {"ADC", 14, 0x88},      {"ADD", 15, 0x80},      {"AND", 13, 0xA0},     {"BIT", 11, 0xCB40},
-    {"CALL", 6, 0xC4},      {"CCF", 0, 0x3F},       {"CP", 13, 0xB8},      {"CPD", 0, 0xEDA9},
-    {"CPDR", 0, 0xEDB9},    {"CPI", 0, 0xEDA1},     {"CPIR", 0, 0xEDB1},   {"CPL", 0, 0x2F},
-    {"DAA", 0, 0x27},       {"DB", 0x100, 1},       {"DEC", 12, 0x05},     {"DI", 0, 0xF3},
-    {"DJNZ", 8, 0x10},      {"DRW", 0x100, 4},      {"DS", 0x100, 2},      {"DW", 0x100, 3},
-    {"EI", 0, 0xFB},        {"END", 0x100, 8},      {"EQU", 0x100, 9},     {"EX", 16, 0xE3},
-    {"EXX", 0, 0xD9},       {"FCB", 0x100, 1},      {"FCC", 0x100, 5},     {"FCCH", 0x100, 6},
-    {"FCCZ", 0x100, 7},     {"FDB", 0x100, 3},      {"HALT", 0, 0x76},     {"IM", 1, 0xED46},
-    {"IN", 4, 0xDB00},      {"INC", 12, 0x04},      {"IND", 0, 0xEDAA},    {"INDR", 0, 0xEDBA},
-    {"INI", 0, 0xEDA2},     {"INIR", 0, 0xEDB2},    {"JP", 7, 0xC2},       {"JR", 9, 0x20},
-    {"LD", 18, 0x40},       {"LDD", 0, 0xEDA8},     {"LDDR", 0, 0xEDB8},   {"LDI", 0, 0xEDA0},
-    {"LDIR", 0, 0xEDB0},    {"NEG", 0, 0xED44},     {"NOP", 0, 0x00},      {"OR", 13, 0xB0},
-    {"ORG", 0x100, 10},     {"OTDR", 0, 0xEDBB},    {"OTIR", 0, 0xEDB3},   {"OUT", 3, 0xD300},
-    {"OUTD", 0, 0xEDAB},    {"OUTI", 0, 0xEDA3},    {"PAGE", 0x100, 11},   {"POP", 17, 0xC1},
-    {"PUSH", 17, 0xC5},     {"RDB", 0x100, 4},      {"RES", 11, 0xCB80},   {"RET", 5, 0xC0},
-    {"RETI", 0, 0xED4D},    {"RETN", 0, 0xED45},    {"RL", 10, 0xCB10},    {"RLA", 0, 0x17},
-    {"RLC", 10, 0xCB00},    {"RLCA", 0, 0x07},      {"RLD", 0, 0xED6F},    {"RMB", 0x100, 2},
-    {"RR", 10, 0xCB18},     {"RRA", 0, 0x1F},       {"RRC", 10, 0xCB08},   {"RRCA", 0, 0x0F},
-    {"RRD", 0, 0xED67},     {"RST", 2, 0xC7},       {"SBC", 14, 0x98},     {"SCF", 0, 0x37},
-    {"SET", 11, 0xCBC0},    {"SLA", 10, 0xCB20},    {"SRA", 10, 0xCB28},   {"SRL", 10, 0xCB38},
-    {"STR", 0x100, 5},      {"STRH", 0x100, 6},     {"STRZ", 0x100, 7},    {"SUB", 13, 0x90},
-    {"TITLE", 0x100, 12},   {"XOR", 13, 0xA8},
-};
-
-struct RegisterRow {
-    const char* name;
-    uint16_t code;
-};
-
-constexpr RegisterRow kRegisters[] = {
-    {"A", 7},   {"AF", 22}, {"B", 0},   {"BC", 16}, {"C", 1},   {"D", 2},  {"DE", 18}, {"E", 3},
-    {"H", 4},   {"HL", 20}, {"I", 56},  {"IX", 28}, {"IY", 36}, {"L", 5},  {"M", 15},  {"NC", 10},
-    {"NZ", 8},  {"P", 14},  {"PE", 13}, {"PO", 12}, {"R", 57},  {"SP", 38}, {"Z", 9},
-};
-
-// A plain linear search over the lists above: the reference for the binary search.
-const OpcodeRow* reference_opcode(std::string_view key) {
-    for (const OpcodeRow& row : kOpcodes) {
+// A plain linear search over a table's rows: the reference for the binary search.
+template <typename Row, size_t N>
+const Row* linear_find(const Row (&table)[N], std::string_view key) {
+    for (const Row& row : table) {
         if (key == row.name) return &row;
     }
     return nullptr;
 }
 
-const RegisterRow* reference_register(std::string_view key) {
-    for (const RegisterRow& row : kRegisters) {
-        if (key == row.name) return &row;
+const OpcodeEntry& opcode(std::string_view name) {
+    const OpcodeEntry* row = linear_find(opcode_table, name);
+    if (row == nullptr) {
+        ADD_FAILURE() << name << " is not in the opcode table";
+        return opcode_table[0];
     }
-    return nullptr;
+    return *row;
 }
 
-TEST(Tables, SizesAreEightySixAndTwentyThreeRows) {
-    EXPECT_EQ(std::size(opcode_table), 86u);
-    EXPECT_EQ(std::size(register_table), 23u);
-    EXPECT_EQ(std::size(kOpcodes), 86u);
-    EXPECT_EQ(std::size(kRegisters), 23u);
-}
+bool is_directive(const OpcodeEntry& row) { return (row.class_word & CLASS_DIRECTIVE) != 0; }
 
-TEST(Tables, OpcodeTableHoldsEveryRowInOrder) {
-    for (size_t i = 0; i < std::size(kOpcodes); ++i) {
-        SCOPED_TRACE(kOpcodes[i].name);
-        EXPECT_STREQ(opcode_table[i].name, kOpcodes[i].name);
-        EXPECT_EQ(opcode_table[i].class_word, kOpcodes[i].class_word);
-        EXPECT_EQ(opcode_table[i].opcode_word, kOpcodes[i].opcode_word);
-    }
-}
+// --- Names, order and reach ---------------------------------------------------
 
-TEST(Tables, RegisterTableHoldsEveryRowInOrder) {
-    for (size_t i = 0; i < std::size(kRegisters); ++i) {
-        SCOPED_TRACE(kRegisters[i].name);
-        EXPECT_STREQ(register_table[i].name, kRegisters[i].name);
-        EXPECT_EQ(register_table[i].register_code, kRegisters[i].code);
-        EXPECT_EQ(register_table[i].kind_word, 5u) << "every register name scans as TOKEN_REGISTER";
-    }
-}
-
-TEST(Tables, NamesAreNulTerminatedWithinTheirSixBytes) {
-    for (const OpcodeEntry& row : opcode_table) {
-        SCOPED_TRACE(row.name);
-        EXPECT_NE(std::memchr(row.name, 0, sizeof row.name), nullptr);
-        for (size_t i = std::strlen(row.name); i < sizeof row.name; ++i) EXPECT_EQ(row.name[i], 0);
-    }
-    for (const RegisterEntry& row : register_table) {
-        SCOPED_TRACE(row.name);
-        for (size_t i = std::strlen(row.name); i < sizeof row.name; ++i) EXPECT_EQ(row.name[i], 0);
-    }
-}
-
-TEST(Tables, BothTablesAreStrictlySortedInByteOrder) {
+// Both tables sorted strictly by compare_name, the order the search itself
+// uses: each row's name sorts before the next one's. Strict order also means
+// no name comes twice.
+TEST(Tables, RowsAreStrictlySortedByTheSearchsOwnComparison) {
     for (size_t i = 1; i < std::size(opcode_table); ++i) {
         SCOPED_TRACE(opcode_table[i].name);
-        EXPECT_LT(std::string_view(opcode_table[i - 1].name), std::string_view(opcode_table[i].name));
+        EXPECT_LT(compare_name(opcode_table[i - 1].name, opcode_table[i].name), 0);
     }
     for (size_t i = 1; i < std::size(register_table); ++i) {
         SCOPED_TRACE(register_table[i].name);
-        EXPECT_LT(std::string_view(register_table[i - 1].name),
-                  std::string_view(register_table[i].name));
+        EXPECT_LT(compare_name(register_table[i - 1].name, register_table[i].name), 0);
     }
 }
 
-TEST(Tables, EveryRowIsFoundAsItself) {
+TEST(Tables, NamesAreUnique) {
+    std::set<std::string> opcodes;
+    for (const OpcodeEntry& row : opcode_table) EXPECT_TRUE(opcodes.insert(row.name).second) << row.name;
+    std::set<std::string> registers;
+    for (const RegisterEntry& row : register_table) EXPECT_TRUE(registers.insert(row.name).second) << row.name;
+}
+
+// Upper-case letters only (the lookups are case-sensitive and the callers fold
+// to upper case), one to five of them, then NUL to the end of the six bytes.
+template <typename Row>
+void check_name_field(const Row& row) {
+    SCOPED_TRACE(row.name);
+    const void* nul = std::memchr(row.name, 0, sizeof row.name);
+    ASSERT_NE(nul, nullptr) << "the name ends within its field";
+    const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - row.name);
+    EXPECT_GE(length, 1u);
+    for (size_t i = 0; i < length; ++i) EXPECT_TRUE(row.name[i] >= 'A' && row.name[i] <= 'Z') << i;
+    for (size_t i = length; i < sizeof row.name; ++i) EXPECT_EQ(row.name[i], 0) << i;
+}
+
+TEST(Tables, NamesAreUpperCaseLettersEndingWithinTheirSixBytes) {
+    for (const OpcodeEntry& row : opcode_table) check_name_field(row);
+    for (const RegisterEntry& row : register_table) check_name_field(row);
+}
+
+TEST(Tables, EveryRowIsFoundAsItselfByItsLookup) {
     for (const OpcodeEntry& row : opcode_table) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(lookup_opcode(row.name), &row);
+        EXPECT_EQ(search_table(std::begin(opcode_table), std::end(opcode_table), row.name), &row);
     }
     for (const RegisterEntry& row : register_table) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(lookup_register(row.name), &row);
+        EXPECT_EQ(search_table(std::begin(register_table), std::end(register_table), row.name), &row);
+    }
+}
+
+TEST(Tables, NamesInAnotherCaseAreNotFound) {
+    auto lower = [](std::string name, size_t from) {
+        for (size_t i = from; i < name.size(); ++i) name[i] = static_cast<char>(name[i] - 'A' + 'a');
+        return name;
+    };
+    for (const OpcodeEntry& row : opcode_table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(lookup_opcode(lower(row.name, 0)), nullptr);
+        if (std::strlen(row.name) > 1) {
+            EXPECT_EQ(lookup_opcode(lower(row.name, 1)), nullptr);
+        }
+    }
+    for (const RegisterEntry& row : register_table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(lookup_register(lower(row.name, 0)), nullptr);
+        if (std::strlen(row.name) > 1) {
+            EXPECT_EQ(lookup_register(lower(row.name, 1)), nullptr);
+        }
+    }
+}
+
+// Keys near each name: one character more, one less, the first or the last
+// changed, a high byte in front. The lookups (with their shortcuts by length
+// and by first byte) give exactly what a linear search of the rows gives.
+std::vector<std::string> near_misses(const std::string& name) {
+    std::vector<std::string> keys;
+    for (char extra : {'A', 'Z', '0', 'R', 'X', '\x7F', '\x80', '\xFE'}) keys.push_back(name + extra);
+    keys.push_back(name.substr(0, name.size() - 1));
+    for (int delta : {-1, 1}) {
+        std::string last = name;
+        last.back() = static_cast<char>(last.back() + delta);
+        keys.push_back(last);
+        std::string first = name;
+        first.front() = static_cast<char>(first.front() + delta);
+        keys.push_back(first);
+    }
+    keys.push_back(std::string(1, static_cast<char>(name[0] | 0x80)) + name.substr(1));
+    keys.push_back(std::string(1, '\xC1') + name);
+    return keys;
+}
+
+TEST(Tables, KeysNearEveryNameMatchALinearSearch) {
+    for (const OpcodeEntry& row : opcode_table) {
+        for (const std::string& key : near_misses(row.name)) {
+            SCOPED_TRACE("opcode key '" + key + "'");
+            EXPECT_EQ(lookup_opcode(key), linear_find(opcode_table, key));
+        }
+    }
+    for (const RegisterEntry& row : register_table) {
+        for (const std::string& key : near_misses(row.name)) {
+            SCOPED_TRACE("register key '" + key + "'");
+            EXPECT_EQ(lookup_register(key), linear_find(register_table, key));
+        }
     }
 }
 
 // The search ends for every range length, odd and even, and finds exactly the
-// rows inside the range: the shared search is run over every leading stretch of
-// the opcode table.
+// rows inside the range: it is run over every leading stretch of the opcode table.
 TEST(Tables, SearchOverEveryLeadingRangeFindsOnlyTheRowsInIt) {
     for (size_t n = 1; n <= std::size(opcode_table); ++n) {
         SCOPED_TRACE("rows: " + std::to_string(n));
@@ -144,14 +157,6 @@ TEST(Tables, SearchOverEveryLeadingRangeFindsOnlyTheRowsInIt) {
     }
 }
 
-TEST(Tables, FirstAndLastRowsAreFound) {
-    ASSERT_NE(lookup_opcode("ADC"), nullptr);
-    EXPECT_EQ(lookup_opcode("ADC"), &opcode_table[0]);
-    EXPECT_EQ(lookup_opcode("XOR"), &opcode_table[85]);
-    EXPECT_EQ(lookup_register("A"), &register_table[0]);
-    EXPECT_EQ(lookup_register("Z"), &register_table[22]);
-}
-
 struct KeyCase {
     const char* label;
     std::string key;
@@ -159,8 +164,7 @@ struct KeyCase {
     bool register_row = false;  // the key names a row of the register table
 };
 
-// Keys that are not names of the table: each must come back as none, and must
-// not disturb the search (no crash, no neighbouring row).
+// Keys that are no row: each comes back as none, without disturbing the search.
 TEST(Tables, KeysThatAreNoRowAreNotFound) {
     const KeyCase cases[] = {
         {"empty", ""},
@@ -169,11 +173,6 @@ TEST(Tables, KeysThatAreNoRowAreNotFound) {
         {"extension of XOR, past the end", "XORX"},
         {"before the first row", "AA"},
         {"after the last row", "ZZZ"},
-        {"lower case ld", "ld"},
-        {"lower case nop", "nop"},
-        {"mixed case Ld", "Ld"},
-        {"lower case hl", "hl"},
-        {"lower case a", "a"},
         {"register name in the opcode table", "A", false, true},
         {"register pair in the opcode table", "HL", false, true},
         {"mnemonic in the register table", "LD", true, false},
@@ -181,10 +180,7 @@ TEST(Tables, KeysThatAreNoRowAreNotFound) {
         {"byte 0x80 alone", "\x80"},
         {"byte 0xFF alone", "\xFF"},
         {"LD with a high byte", "LD\x80"},
-        {"NOP with a high byte", "NOP\xC1"},
-        {"high byte then a name", "\xC1" "DC"},
         {"high byte inside", "X\xD2R"},
-        {"A with a high byte", "A\x80"},
         {"longer than any row", "TITLEXYZ"},
         {"SLL is undocumented", "SLL"},
         {"IXL is no register", "IXL"},
@@ -195,121 +191,6 @@ TEST(Tables, KeysThatAreNoRowAreNotFound) {
         EXPECT_EQ(lookup_opcode(c.key) != nullptr, c.opcode_row);
         EXPECT_EQ(lookup_register(c.key) != nullptr, c.register_row);
     }
-}
-
-// Every key near a row name (one character more, one less, the last one changed)
-// gives exactly what a linear search of the name lists gives.
-TEST(Tables, KeysNearEveryNameMatchALinearSearch) {
-    auto variants = [](const std::string& name) {
-        std::vector<std::string> keys;
-        const char extra[] = {'A', 'Z', '0', 'R', 'X', '\x7F', '\x80', '\xFE'};
-        for (char ch : extra) keys.push_back(name + ch);
-        keys.push_back(name.substr(0, name.size() - 1));
-        for (int delta : {-1, 1}) {
-            std::string changed = name;
-            changed.back() = static_cast<char>(changed.back() + delta);
-            keys.push_back(changed);
-        }
-        keys.push_back(std::string(1, static_cast<char>(name[0] | 0x80)) + name.substr(1));
-        return keys;
-    };
-    for (const OpcodeRow& row : kOpcodes) {
-        for (const std::string& key : variants(row.name)) {
-            SCOPED_TRACE("opcode key '" + key + "'");
-            const OpcodeRow* want = reference_opcode(key);
-            const OpcodeEntry* got = lookup_opcode(key);
-            if (want == nullptr) {
-                EXPECT_EQ(got, nullptr);
-            } else {
-                ASSERT_NE(got, nullptr);
-                EXPECT_STREQ(got->name, want->name);
-            }
-        }
-    }
-    for (const RegisterRow& row : kRegisters) {
-        for (const std::string& key : variants(row.name)) {
-            SCOPED_TRACE("register key '" + key + "'");
-            const RegisterRow* want = reference_register(key);
-            const RegisterEntry* got = lookup_register(key);
-            if (want == nullptr) {
-                EXPECT_EQ(got, nullptr);
-            } else {
-                ASSERT_NE(got, nullptr);
-                EXPECT_STREQ(got->name, want->name);
-            }
-        }
-    }
-}
-
-TEST(Tables, APrefixOfALongerNameFindsItsOwnRow) {
-    struct {
-        const char* key;
-        uint16_t opcode_word;
-    } const cases[] = {
-        {"CPD", 0xEDA9}, {"CPDR", 0xEDB9}, {"CP", 0xB8},    {"CPI", 0xEDA1}, {"IN", 0xDB00},
-        {"INC", 0x04},   {"IND", 0xEDAA},  {"INDR", 0xEDBA}, {"LD", 0x40},    {"LDD", 0xEDA8},
-        {"LDDR", 0xEDB8}, {"RL", 0xCB10},  {"RLC", 0xCB00},  {"RLCA", 0x07},  {"RR", 0xCB18},
-        {"RRC", 0xCB08}, {"RRCA", 0x0F},   {"FCC", 5},       {"FCCH", 6},     {"FCCZ", 7},
-        {"STR", 5},      {"STRZ", 7},      {"RET", 0xC0},    {"RETI", 0xED4D}, {"EX", 0xE3},
-        {"EXX", 0xD9},   {"OUT", 0xD300},  {"OUTI", 0xEDA3},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        const OpcodeEntry* found = lookup_opcode(c.key);
-        ASSERT_NE(found, nullptr);
-        EXPECT_STREQ(found->name, c.key);
-        EXPECT_EQ(found->opcode_word, c.opcode_word);
-    }
-    struct {
-        const char* key;
-        uint16_t code;
-    } const registers[] = {{"A", 7}, {"AF", 22}, {"H", 4}, {"HL", 20}, {"I", 56}, {"IX", 28},
-                           {"P", 14}, {"PE", 13}, {"PO", 12}, {"N", 0xFFFF}};
-    for (const auto& c : registers) {
-        SCOPED_TRACE(c.key);
-        const RegisterEntry* found = lookup_register(c.key);
-        if (c.code == 0xFFFF) {
-            EXPECT_EQ(found, nullptr);
-        } else {
-            ASSERT_NE(found, nullptr);
-            EXPECT_EQ(found->register_code, c.code);
-        }
-    }
-}
-
-TEST(Tables, CIsTheRegisterAndAfIsTwentyTwo) {
-    const RegisterEntry* c = lookup_register("C");
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->register_code, REG_C);
-    EXPECT_EQ(c->register_code, 1u);
-    EXPECT_EQ(c->kind_word, 5u);
-    const RegisterEntry* af = lookup_register("AF");
-    ASSERT_NE(af, nullptr);
-    EXPECT_EQ(af->register_code, 22u);
-    // The carry condition has a code but no name of its own.
-    for (const RegisterEntry& row : register_table) EXPECT_NE(row.register_code, COND_C);
-}
-
-TEST(Tables, DirectiveRowsCarryTheDirectiveMarkAndNumber) {
-    struct {
-        const char* name;
-        uint16_t number;
-    } const cases[] = {{"EQU", 9}, {"FDB", 3}, {"DB", 1},   {"FCB", 1},  {"DS", 2},   {"RMB", 2},
-                       {"DW", 3},  {"DRW", 4}, {"RDB", 4},  {"FCC", 5},  {"STRH", 6}, {"FCCZ", 7},
-                       {"END", 8}, {"ORG", 10}, {"PAGE", 11}, {"TITLE", 12}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const OpcodeEntry* found = lookup_opcode(c.name);
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found->class_word, 0x100u);
-        EXPECT_EQ(found->class_word & CLASS_MASK, 0u);
-        EXPECT_EQ(found->opcode_word, c.number);
-    }
-    int directives = 0;
-    for (const OpcodeEntry& row : opcode_table) {
-        if ((row.class_word & CLASS_DIRECTIVE) != 0) ++directives;
-    }
-    EXPECT_EQ(directives, 19);
 }
 
 TEST(Tables, CompareNameIsASignedByteComparison) {
@@ -348,13 +229,208 @@ TEST(Tables, CompareNameIsASignedByteComparison) {
     EXPECT_EQ(compare_name("A", "\x80"), 'A' + 128);
 }
 
-TEST(Tables, ImModeTable) {
-    EXPECT_EQ(im_mode_table[0], 0x00u);
-    EXPECT_EQ(im_mode_table[1], 0x10u);
-    EXPECT_EQ(im_mode_table[2], 0x18u);
+// --- Classes and directive numbers ------------------------------------------
+
+// An instruction row carries one of the classes and nothing else; a directive
+// row the directive mark alone, with its low seven bits 0.
+TEST(Tables, EveryClassWordIsAClassOrTheDirectiveMark) {
+    std::set<uint16_t> classes;
+    for (const OpcodeEntry& row : opcode_table) {
+        SCOPED_TRACE(row.name);
+        if (is_directive(row)) {
+            EXPECT_EQ(row.class_word, CLASS_DIRECTIVE);
+        } else {
+            EXPECT_LE(row.class_word, CLASS_LD);
+            EXPECT_EQ(row.class_word & ~CLASS_MASK, 0);
+            classes.insert(row.class_word);
+        }
+    }
+    EXPECT_EQ(classes.size(), CLASS_LD + 1u) << "every class from CLASS_IMPLIED to CLASS_LD has a mnemonic";
+}
+
+// Each directive number is one of the Directive enum's, and each of them is
+// reached by a name: the seven synonym pairs share a number.
+TEST(Tables, DirectiveNumbersAreTheDirectiveEnumsAndSynonymsShareThem) {
+    std::set<uint16_t> numbers;
+    for (const OpcodeEntry& row : opcode_table) {
+        if (!is_directive(row)) continue;
+        SCOPED_TRACE(row.name);
+        EXPECT_GE(row.opcode_word, DIRECTIVE_BYTES);
+        EXPECT_LE(row.opcode_word, DIRECTIVE_TITLE);
+        numbers.insert(row.opcode_word);
+    }
+    EXPECT_EQ(numbers.size(), DIRECTIVE_TITLE - DIRECTIVE_BYTES + 1u);
+
+    const char* const synonyms[][2] = {{"DB", "FCB"},   {"DS", "RMB"},   {"DW", "FDB"},  {"DRW", "RDB"},
+                                       {"FCC", "STR"}, {"FCCH", "STRH"}, {"FCCZ", "STRZ"}};
+    for (const auto& pair : synonyms) {
+        SCOPED_TRACE(std::string(pair[0]) + " and " + pair[1]);
+        EXPECT_TRUE(is_directive(opcode(pair[0])));
+        EXPECT_EQ(opcode(pair[0]).opcode_word, opcode(pair[1]).opcode_word);
+    }
+    EXPECT_EQ(opcode("DB").opcode_word, DIRECTIVE_BYTES);
+    EXPECT_EQ(opcode("DS").opcode_word, DIRECTIVE_STORAGE);
+    EXPECT_EQ(opcode("DW").opcode_word, DIRECTIVE_WORDS);
+    EXPECT_EQ(opcode("DRW").opcode_word, DIRECTIVE_REVERSED_WORDS);
+    EXPECT_EQ(opcode("FCC").opcode_word, DIRECTIVE_STRING);
+    EXPECT_EQ(opcode("FCCH").opcode_word, DIRECTIVE_STRING_HIGH_BIT);
+    EXPECT_EQ(opcode("FCCZ").opcode_word, DIRECTIVE_STRING_ZERO);
+    EXPECT_EQ(opcode("END").opcode_word, DIRECTIVE_END);
+    EXPECT_EQ(opcode("EQU").opcode_word, DIRECTIVE_EQU);
+    EXPECT_EQ(opcode("ORG").opcode_word, DIRECTIVE_ORG);
+    EXPECT_EQ(opcode("PAGE").opcode_word, DIRECTIVE_PAGE);
+    EXPECT_EQ(opcode("TITLE").opcode_word, DIRECTIVE_TITLE);
+}
+
+TEST(Tables, SixtySevenMnemonicsAndNineteenDirectiveNames) {
+    size_t directives = 0;
+    for (const OpcodeEntry& row : opcode_table) directives += is_directive(row) ? 1 : 0;
+    EXPECT_EQ(directives, 19u);
+    EXPECT_EQ(std::size(opcode_table) - directives, 67u);
+}
+
+// A two-byte base opcode starts with the CB or ED prefix, or is OUT (n),A or
+// IN A,(n) with a placeholder 00 for the port.
+TEST(Tables, TwoByteBaseOpcodesStartWithAPrefixOrAreOutAndIn) {
+    for (const OpcodeEntry& row : opcode_table) {
+        if (is_directive(row) || row.opcode_word < 0x100) continue;
+        SCOPED_TRACE(row.name);
+        uint16_t first = row.opcode_word >> 8;
+        if (row.class_word == CLASS_OUT || row.class_word == CLASS_IN) {
+            EXPECT_EQ(row.opcode_word & 0xFF, 0);
+            EXPECT_EQ(first, row.class_word == CLASS_OUT ? 0xD3 : 0xDB);
+        } else {
+            EXPECT_TRUE(first == 0xCB || first == 0xED) << std::hex << first;
+        }
+    }
+}
+
+// --- The Z80's bit patterns in the base opcodes --------------------------------
+
+// The accumulator group is 10 ooo rrr, with the operation field in Zilog's
+// order: ADD ADC SUB SBC AND XOR OR CP. The base opcode is the form with r = B.
+TEST(Tables, AccumulatorOperationsTakeTheirFieldInZilogsOrder) {
+    const char* const operations[] = {"ADD", "ADC", "SUB", "SBC", "AND", "XOR", "OR", "CP"};
+    for (uint16_t field = 0; field < 8; ++field) {
+        SCOPED_TRACE(operations[field]);
+        EXPECT_EQ(opcode(operations[field]).opcode_word, 0x80 | field << 3);
+    }
+}
+
+// Rotations and shifts are CB 00 ooo rrr: RLC RRC RL RR SLA SRA, (SLL,
+// undocumented and not taken), SRL. BIT, RES and SET are CB 01, 10, 11 bbb rrr.
+TEST(Tables, CbGroupOperationsTakeTheirFieldInZilogsOrder) {
+    const char* const shifts[] = {"RLC", "RRC", "RL", "RR", "SLA", "SRA", nullptr, "SRL"};
+    for (uint16_t field = 0; field < 8; ++field) {
+        if (shifts[field] == nullptr) continue;
+        SCOPED_TRACE(shifts[field]);
+        EXPECT_EQ(opcode(shifts[field]).opcode_word, 0xCB00 | field << 3);
+    }
+    EXPECT_EQ(opcode("BIT").opcode_word, 0xCB40);
+    EXPECT_EQ(opcode("RES").opcode_word, 0xCB80);
+    EXPECT_EQ(opcode("SET").opcode_word, 0xCBC0);
+}
+
+// The block instructions are ED 1 0 1 r d oo: oo LD 0, CP 1, IN 2, OUT 3; d set
+// for the decrementing form; r set for the repeating one.
+TEST(Tables, BlockInstructionsFollowTheEdBlockPattern) {
+    struct {
+        const char* name;
+        uint16_t operation;
+        bool decrement;
+        bool repeat;
+    } const cases[] = {
+        {"LDI", 0, false, false},  {"LDD", 0, true, false},  {"LDIR", 0, false, true},  {"LDDR", 0, true, true},
+        {"CPI", 1, false, false},  {"CPD", 1, true, false},  {"CPIR", 1, false, true},  {"CPDR", 1, true, true},
+        {"INI", 2, false, false},  {"IND", 2, true, false},  {"INIR", 2, false, true},  {"INDR", 2, true, true},
+        {"OUTI", 3, false, false}, {"OUTD", 3, true, false}, {"OTIR", 3, false, true},  {"OTDR", 3, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(opcode(c.name).class_word, CLASS_IMPLIED);
+        EXPECT_EQ(opcode(c.name).opcode_word, 0xEDA0 | (c.repeat ? 0x10 : 0) | (c.decrement ? 0x08 : 0) | c.operation);
+    }
+}
+
+// Forms that take a register, pair or condition: the base opcode is the form
+// with the field 0 (B, BC, NZ, RST 0), into which the encoder ORs the field.
+TEST(Tables, BaseOpcodesAreTheFormWithFieldZero) {
+    struct {
+        const char* name;
+        uint16_t opcode_word;
+        const char* zilog;  // the instruction the base opcode is by itself
+    } const cases[] = {
+        {"LD", 0x40, "LD B,B"},           {"INC", 0x04, "INC B"},         {"DEC", 0x05, "DEC B"},
+        {"PUSH", 0xC5, "PUSH BC"},        {"POP", 0xC1, "POP BC"},        {"RET", 0xC0, "RET NZ"},
+        {"JP", 0xC2, "JP NZ,nn"},         {"CALL", 0xC4, "CALL NZ,nn"},   {"JR", 0x20, "JR NZ,e"},
+        {"DJNZ", 0x10, "DJNZ e"},         {"RST", 0xC7, "RST 0"},         {"EX", 0xE3, "EX (SP),HL"},
+        {"IM", 0xED46, "IM 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zilog);
+        EXPECT_EQ(opcode(c.name).opcode_word, c.opcode_word);
+    }
+}
+
+// Instructions without operands are their own encoding; a few well known from
+// the Zilog manual.
+TEST(Tables, ImpliedInstructionsAreTheirZilogEncodings) {
+    struct {
+        const char* name;
+        uint16_t encoding;
+    } const cases[] = {
+        {"NOP", 0x00},    {"HALT", 0x76},   {"DI", 0xF3},     {"EI", 0xFB},     {"EXX", 0xD9},
+        {"DAA", 0x27},    {"CPL", 0x2F},    {"SCF", 0x37},    {"CCF", 0x3F},    {"RLCA", 0x07},
+        {"RRCA", 0x0F},   {"RLA", 0x17},    {"RRA", 0x1F},    {"NEG", 0xED44},  {"RETN", 0xED45},
+        {"RETI", 0xED4D}, {"RRD", 0xED67},  {"RLD", 0xED6F},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(opcode(c.name).class_word, CLASS_IMPLIED);
+        EXPECT_EQ(opcode(c.name).opcode_word, c.encoding);
+    }
+}
+
+TEST(Tables, ImModeTableGivesTheThreeInterruptModes) {
+    // IM 0, 1, 2 are ED 46, ED 56, ED 5E: the mode bits ORed into 46.
+    EXPECT_EQ(0x46 | im_mode_table[0], 0x46);
+    EXPECT_EQ(0x46 | im_mode_table[1], 0x56);
+    EXPECT_EQ(0x46 | im_mode_table[2], 0x5E);
+}
+
+// --- Registers and the one number space ----------------------------------------
+
+TEST(Tables, EveryRegisterNameScansAsARegisterToken) {
+    for (const RegisterEntry& row : register_table) EXPECT_EQ(row.kind_word, TOKEN_REGISTER) << row.name;
+}
+
+// Register codes, condition codes and operand classes are one number space:
+// no two register names share a code and no code is an operand class, since
+// the code of a bare name is also its operand class.
+TEST(Tables, CodesAreOneNumberSpace) {
+    const uint16_t operand_classes[] = {OPERAND_IND_HL,    OPERAND_IND_BC, OPERAND_IND_DE, OPERAND_INDEX_IX,
+                                        OPERAND_INDEX_IY,  OPERAND_IND_C,  OPERAND_IMMEDIATE, OPERAND_MEMORY,
+                                        OPERAND_NONE,      OPERAND_IND_SP};
+    std::set<uint16_t> codes;
+    for (const RegisterEntry& row : register_table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(codes.insert(row.register_code).second) << "a code shared with an earlier name";
+        for (uint16_t operand_class : operand_classes) EXPECT_NE(row.register_code, operand_class);
+    }
+    EXPECT_EQ(std::set<uint16_t>(std::begin(operand_classes), std::end(operand_classes)).size(),
+              std::size(operand_classes));
+    // The carry condition has a code but no name of its own: C is the register.
+    EXPECT_EQ(codes.count(COND_C), 0u);
+    ASSERT_NE(lookup_register("C"), nullptr);
+    EXPECT_EQ(lookup_register("C")->register_code, REG_C);
+    ASSERT_NE(lookup_register("AF"), nullptr);
+    EXPECT_EQ(lookup_register("AF")->register_code, REG_AF);
 }
 
 TEST(Tables, RegisterCodesGiveTheZ80Fields) {
+    // The 8-bit registers are the Z80's r field: B C D E H L (HL) A.
+    const uint16_t r_field[] = {REG_B, REG_C, REG_D, REG_E, REG_H, REG_L, OPERAND_IND_HL, REG_A};
+    for (uint16_t i = 0; i < 8; ++i) EXPECT_EQ(r_field[i], i);
     // Pair fields by masking: BC 00, DE 10, HL 20, AF and SP 30; IX and IY mask to HL.
     EXPECT_EQ((REG_BC & 7) << 3, 0x00);
     EXPECT_EQ((REG_DE & 7) << 3, 0x10);
@@ -365,7 +441,7 @@ TEST(Tables, RegisterCodesGiveTheZ80Fields) {
     EXPECT_EQ(REG_IY & 7, REG_HL & 7);
     EXPECT_EQ(OPERAND_INDEX_IX & 7, OPERAND_IND_HL);
     EXPECT_EQ(OPERAND_INDEX_IY & 7, OPERAND_IND_HL);
-    // Condition fields: the code's low three bits.
+    // Condition fields: the code's low three bits, NZ Z NC C PO PE P M.
     const uint16_t conditions[] = {COND_NZ, COND_Z, COND_NC, COND_C, COND_PO, COND_PE, COND_P, COND_M};
     for (uint16_t i = 0; i < 8; ++i) EXPECT_EQ(conditions[i] & 7, i);
 }

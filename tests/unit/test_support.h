@@ -19,6 +19,7 @@
 #include "driver/statement.h"
 #include "output/object_writer.h"
 #include "source/line_reader.h"
+#include "support/text.h"
 #include "symbols/symbol_table.h"
 
 struct SourceFixture {

@@ -44,7 +44,7 @@ std::vector<Token> all_tokens(AssemblyState& state) {
 struct NumberCase {
     const char* text;
     uint16_t value;
-    uint8_t error;       // 0 or 6
+    uint8_t error;       // 0 or ERR_EXPRESSION_SYNTAX
     const char* digits;  // token_text afterwards, or nullptr when not checked
     bool case_sensitive;
 };
@@ -96,18 +96,18 @@ TEST(TokenScanner, NumbersInEveryNotation) {
         {"%", 0, 0, "", false},
         {"@", 0, 0, "", false},
         // Failures: the bad digit has entered the value when the error is raised.
-        {"12AB", 4, 6, "12A", false},      // radix 2: 1, then 1*2+2
-        {"1E", 24, 6, "1E", false},        // radix 10: 1, then 1*10+14
-        {"19O", 17, 6, "19", false},       // radix 8: 1, then 1*8+9
-        {"$FOO", 264, 6, "FOO", false},    // radix 16: 15, then 15*16+24
-        {"$10H", 273, 6, "10H", false},    // a prefixed number takes no suffix: 16*16+17
-        {"%2", 2, 6, "2", false},
-        {"@8", 8, 6, "8", false},
-        {"%101B", 21, 6, "101B", false},   // 5, then 5*2+11
-        {"0AB", 10, 6, "0A", false},       // radix 2: 0, then 0*2+10
-        {"1_0", 50, 6, nullptr, false},    // '_' is 95-55 = 40: 1*10+40
-        {"1.5", 1, 6, nullptr, false},     // '.' is 46-55, wrapped to 65527: 10+65527 = 65537
-        {"0FFGH", 0xFF * 16 + 16, 6, nullptr, false},
+        {"12AB", 4, ERR_EXPRESSION_SYNTAX, "12A", false},      // radix 2: 1, then 1*2+2
+        {"1E", 24, ERR_EXPRESSION_SYNTAX, "1E", false},        // radix 10: 1, then 1*10+14
+        {"19O", 17, ERR_EXPRESSION_SYNTAX, "19", false},       // radix 8: 1, then 1*8+9
+        {"$FOO", 264, ERR_EXPRESSION_SYNTAX, "FOO", false},    // radix 16: 15, then 15*16+24
+        {"$10H", 273, ERR_EXPRESSION_SYNTAX, "10H", false},    // a prefixed number takes no suffix: 16*16+17
+        {"%2", 2, ERR_EXPRESSION_SYNTAX, "2", false},
+        {"@8", 8, ERR_EXPRESSION_SYNTAX, "8", false},
+        {"%101B", 21, ERR_EXPRESSION_SYNTAX, "101B", false},   // 5, then 5*2+11
+        {"0AB", 10, ERR_EXPRESSION_SYNTAX, "0A", false},       // radix 2: 0, then 0*2+10
+        {"1_0", 50, ERR_EXPRESSION_SYNTAX, nullptr, false},    // '_' is 95-55 = 40: 1*10+40
+        {"1.5", 1, ERR_EXPRESSION_SYNTAX, nullptr, false},     // '.' is 46-55, wrapped to 65527: 10+65527 = 65537
+        {"0FFGH", 0xFF * 16 + 16, ERR_EXPRESSION_SYNTAX, nullptr, false},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.case_sensitive ? " with -c" : ""));
@@ -198,7 +198,7 @@ struct StringCase {
     const char* line;
     uint16_t value;
     std::string text;
-    uint8_t error;  // 0 or 8
+    uint8_t error;  // 0 or ERR_STRING_DELIMITER
 };
 
 TEST(TokenScanner, QuotedStrings) {
@@ -218,12 +218,12 @@ TEST(TokenScanner, QuotedStrings) {
         {"'A;B'", 0x413B, "A;B", 0},
         {"';'", 0x3B, ";", 0},
         {"'*'", 0x2A, "*", 0},
-        // Unterminated: error 8, the characters read so far, and the end of line next.
-        {"'AB", 0x4142, "AB", 8},
-        {"\"AB", 0x4142, "AB", 8},
-        {"'", 0, "", 8},
-        {"'A", 0x41, "A", 8},
-        {"'AB ; x", 0x4142, "AB ; x", 8},
+        // Unterminated: ERR_STRING_DELIMITER, the characters read so far, and the end of line next.
+        {"'AB", 0x4142, "AB", ERR_STRING_DELIMITER},
+        {"\"AB", 0x4142, "AB", ERR_STRING_DELIMITER},
+        {"'", 0, "", ERR_STRING_DELIMITER},
+        {"'A", 0x41, "A", ERR_STRING_DELIMITER},
+        {"'AB ; x", 0x4142, "AB ; x", ERR_STRING_DELIMITER},
     };
     for (const StringCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -365,11 +365,11 @@ struct BangCase {
 TEST(TokenScanner, ExclamationIsAlwaysNotEqual) {
     const BangCase cases[] = {
         {"!=1", 0, TOKEN_VALUE, 1},
-        {"!1", 6, TOKEN_END, 0},
-        {"!12", 6, TOKEN_VALUE, 2},
-        {"! =", 6, 0x4002, 12},
-        {"!<3", 6, TOKEN_VALUE, 3},
-        {"!", 6, TOKEN_END, 0},
+        {"!1", ERR_EXPRESSION_SYNTAX, TOKEN_END, 0},
+        {"!12", ERR_EXPRESSION_SYNTAX, TOKEN_VALUE, 2},
+        {"! =", ERR_EXPRESSION_SYNTAX, 0x4002, 12},
+        {"!<3", ERR_EXPRESSION_SYNTAX, TOKEN_VALUE, 3},
+        {"!", ERR_EXPRESSION_SYNTAX, TOKEN_END, 0},
     };
     for (const BangCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -423,35 +423,35 @@ struct NameCase {
 
 TEST(TokenScanner, RegistersBeforeSymbols) {
     const NameCase cases[] = {
-        {"A", false, TOKEN_REGISTER, 7, 0},
-        {"AF", false, TOKEN_REGISTER, 22, 0},
-        {"B", false, TOKEN_REGISTER, 0, 0},
-        {"BC", false, TOKEN_REGISTER, 16, 0},
-        {"C", false, TOKEN_REGISTER, 1, 0},
-        {"D", false, TOKEN_REGISTER, 2, 0},
-        {"DE", false, TOKEN_REGISTER, 18, 0},
-        {"E", false, TOKEN_REGISTER, 3, 0},
-        {"H", false, TOKEN_REGISTER, 4, 0},
-        {"HL", false, TOKEN_REGISTER, 20, 0},
-        {"I", false, TOKEN_REGISTER, 56, 0},
-        {"IX", false, TOKEN_REGISTER, 28, 0},
-        {"IY", false, TOKEN_REGISTER, 36, 0},
-        {"L", false, TOKEN_REGISTER, 5, 0},
-        {"M", false, TOKEN_REGISTER, 15, 0},
-        {"NC", false, TOKEN_REGISTER, 10, 0},
-        {"NZ", false, TOKEN_REGISTER, 8, 0},
-        {"P", false, TOKEN_REGISTER, 14, 0},
-        {"PE", false, TOKEN_REGISTER, 13, 0},
-        {"PO", false, TOKEN_REGISTER, 12, 0},
-        {"R", false, TOKEN_REGISTER, 57, 0},
-        {"SP", false, TOKEN_REGISTER, 38, 0},
-        {"Z", false, TOKEN_REGISTER, 9, 0},
+        {"A", false, TOKEN_REGISTER, REG_A, 0},
+        {"AF", false, TOKEN_REGISTER, REG_AF, 0},
+        {"B", false, TOKEN_REGISTER, REG_B, 0},
+        {"BC", false, TOKEN_REGISTER, REG_BC, 0},
+        {"C", false, TOKEN_REGISTER, REG_C, 0},
+        {"D", false, TOKEN_REGISTER, REG_D, 0},
+        {"DE", false, TOKEN_REGISTER, REG_DE, 0},
+        {"E", false, TOKEN_REGISTER, REG_E, 0},
+        {"H", false, TOKEN_REGISTER, REG_H, 0},
+        {"HL", false, TOKEN_REGISTER, REG_HL, 0},
+        {"I", false, TOKEN_REGISTER, REG_I, 0},
+        {"IX", false, TOKEN_REGISTER, REG_IX, 0},
+        {"IY", false, TOKEN_REGISTER, REG_IY, 0},
+        {"L", false, TOKEN_REGISTER, REG_L, 0},
+        {"M", false, TOKEN_REGISTER, COND_M, 0},
+        {"NC", false, TOKEN_REGISTER, COND_NC, 0},
+        {"NZ", false, TOKEN_REGISTER, COND_NZ, 0},
+        {"P", false, TOKEN_REGISTER, COND_P, 0},
+        {"PE", false, TOKEN_REGISTER, COND_PE, 0},
+        {"PO", false, TOKEN_REGISTER, COND_PO, 0},
+        {"R", false, TOKEN_REGISTER, REG_R, 0},
+        {"SP", false, TOKEN_REGISTER, REG_SP, 0},
+        {"Z", false, TOKEN_REGISTER, COND_Z, 0},
         // Lower case folds to the register names without -c ...
-        {"hl", false, TOKEN_REGISTER, 20, 0},
-        {"a", false, TOKEN_REGISTER, 7, 0},
-        {"Ix", false, TOKEN_REGISTER, 28, 0},
+        {"hl", false, TOKEN_REGISTER, REG_HL, 0},
+        {"a", false, TOKEN_REGISTER, REG_A, 0},
+        {"Ix", false, TOKEN_REGISTER, REG_IX, 0},
         // ... and with -c only upper case is a register: the rest are symbols.
-        {"HL", true, TOKEN_REGISTER, 20, 0},
+        {"HL", true, TOKEN_REGISTER, REG_HL, 0},
         {"hl", true, TOKEN_VALUE, 0x4C48, 0},
         {"a", true, TOKEN_VALUE, 0x0061, 0},
         {"Ix", true, TOKEN_VALUE, 0, ERR_UNDEFINED_SYMBOL},
@@ -535,7 +535,7 @@ TEST(TokenScanner, AWholeOperandFieldInOrder) {
     SourceFixture fixture = make_line("(IX+0FH),'x' ; done");
     std::vector<Token> tokens = all_tokens(fixture.state);
     const std::vector<std::pair<uint16_t, uint16_t>> expected = {
-        {0x4902, 0x28}, {TOKEN_REGISTER, 28}, {0xC202, 0x2B}, {TOKEN_VALUE, 15},
+        {0x4902, 0x28}, {TOKEN_REGISTER, REG_IX}, {0xC202, 0x2B}, {TOKEN_VALUE, 15},
         {0x8802, 0x29}, {TOKEN_COMMA, 0},     {TOKEN_STRING, 0x78}, {TOKEN_END, 0},
     };
     ASSERT_EQ(tokens.size(), expected.size());

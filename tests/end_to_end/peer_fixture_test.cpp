@@ -1,7 +1,7 @@
 // Every documented instruction form, assembled by ravlin, against the bytes that
 // peer assemblers produced for the same source (tests/peer/instructions.expected).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
+#include "support/object_records.h"
 
 namespace fs = std::filesystem;
 
@@ -48,21 +51,6 @@ std::vector<ExpectedLine> read_fixture(const fs::path& path) {
     return lines;
 }
 
-// Loads S1 records into a 64K image; marks which addresses were written.
-void load_s_records(const fs::path& path, std::vector<int>& image) {
-    std::ifstream in(path);
-    std::string record;
-    while (std::getline(in, record)) {
-        if (record.rfind("S1", 0) != 0) continue;
-        unsigned count = static_cast<unsigned>(std::stoul(record.substr(2, 2), nullptr, 16));
-        unsigned address = static_cast<unsigned>(std::stoul(record.substr(4, 4), nullptr, 16));
-        for (unsigned i = 0; i + 3 < count; ++i) {
-            image[(address + i) & 0xFFFF] =
-                static_cast<int>(std::stoul(record.substr(8 + 2 * i, 2), nullptr, 16));
-        }
-    }
-}
-
 class PeerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,10 +58,8 @@ protected:
         fs::create_directories(work);
         fs::copy_file(fs::path(TEST_DATA_DIR) / "peer" / "instructions.asm", work / "instructions.asm",
                       fs::copy_options::overwrite_existing);
-        std::string command = "cd '" + work.string() + "' && '" + RAVLIN_BINARY +
-                              "' instructions.asm -f -q > /dev/null 2>&1";
-        int raw = std::system(command.c_str());
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        status = run_shell("cd " + shell_quote(work.string()) + " && " + shell_quote(RAVLIN_BINARY) +
+                           " instructions.asm -f -q > /dev/null 2>&1");
     }
     void TearDown() override { fs::remove_all(work); }
 
@@ -97,8 +83,12 @@ TEST_F(PeerFixture, EveryFormAssemblesToThePeersBytes) {
                         parse_hex_bytes(row.substr(5, 18))};
     }
 
+    ObjectFile object = read_object_file(read_file(work / "instructions.HEX"), false);
+    ASSERT_TRUE(object.valid) << object.problem;
     std::vector<int> image(65536, -1);
-    load_s_records(work / "instructions.HEX", image);
+    for (const ObjectRecord& record : object.records) {
+        for (size_t i = 0; i < record.data.size(); ++i) image[(record.address + i) & 0xFFFF] = record.data[i];
+    }
 
     for (const ExpectedLine& want : expected) {
         SCOPED_TRACE("line " + std::to_string(want.line) + ": " + want.source);

@@ -7,22 +7,24 @@
 // error. The last group checks that two runs on the same input agree byte for
 // byte. The big inputs are generated here, not stored.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/errors.h"
+#include "core/shared_types.h"
+#include "support/files.h"
+#include "support/object_records.h"
+#include "support/text.h"
 
 namespace fs = std::filesystem;
 
@@ -40,17 +42,6 @@ std::string cat(const Parts&... parts) {
 
 // ---------------------------------------------------------------------------
 // Expected output, built from the listing and object-file layouts.
-
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-std::string hex(unsigned value, int digits) {
-    std::string text(static_cast<size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i) {
-        text[static_cast<size_t>(i)] = HEX_DIGITS[value & 0xF];
-        value >>= 4;
-    }
-    return text;
-}
 
 // "%5u": the number right-aligned in five columns.
 std::string decimal5(unsigned value) {
@@ -77,12 +68,12 @@ std::string page_header(unsigned page) {
 // One listed statement: address, up to six bytes, the '+' mark when there are
 // more, the 16-bit line number and the raw source text with a line end.
 std::string listing_row(unsigned address, const Bytes& bytes, unsigned line, std::string_view text) {
-    std::string row = hex(address & 0xFFFF, 4);
+    std::string row = hex_number(address & 0xFFFF, 4);
     row += ' ';
     for (size_t i = 0; i < 6; ++i) {
         if (i < bytes.size()) {
             row += ' ';
-            row += hex(bytes[i], 2);
+            row += hex_number(bytes[i], 2);
         } else {
             row += "   ";
         }
@@ -96,25 +87,11 @@ std::string listing_row(unsigned address, const Bytes& bytes, unsigned line, std
     return row;
 }
 
-const char* const ERROR_MESSAGES[] = {
-    "?",
-    "Unknown Instruction",
-    "Out of range",
-    "Duplicate symbol",
-    "Invalid register specification",
-    "Undefined symbol",
-    "Invalid expression syntax",
-    "Invalid argument format",
-    "Improperly delimited string",
-    "Improper use of label",
-    "Phase error",
-};
-
-std::string error_row(int code) {
+std::string error_row(uint8_t code) {
     std::string row = "  ** ERROR ** - ";
     row += std::to_string(code);
     row += " - ";
-    row += ERROR_MESSAGES[code];
+    row += error_message_table[code];
     row += '\n';
     return row;
 }
@@ -142,20 +119,20 @@ std::string object_file(unsigned address, const Bytes& bytes, bool intel) {
         unsigned sum = static_cast<unsigned>(n) + ((address >> 8) & 0xFF) + (address & 0xFF);
         if (intel) {
             text += ':';
-            text += hex(static_cast<unsigned>(n), 2);
-            text += hex(address, 4);
+            text += hex_number(static_cast<unsigned>(n), 2);
+            text += hex_number(address, 4);
             text += "00";
         } else {
             sum += 3;
             text += "S1";
-            text += hex(static_cast<unsigned>(n) + 3, 2);
-            text += hex(address, 4);
+            text += hex_number(static_cast<unsigned>(n) + 3, 2);
+            text += hex_number(address, 4);
         }
         for (size_t i = start; i < start + n; ++i) {
-            text += hex(bytes[i], 2);
+            text += hex_number(bytes[i], 2);
             sum += bytes[i];
         }
-        text += hex(intel ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF, 2);
+        text += hex_number(intel ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF, 2);
         text += '\n';
         address = (address + static_cast<unsigned>(n)) & 0xFFFF;
     }
@@ -164,122 +141,12 @@ std::string object_file(unsigned address, const Bytes& bytes, bool intel) {
 }
 
 // ---------------------------------------------------------------------------
-// Reading object files back, checking every record on the way.
-
-struct ObjectRecord {
-    unsigned address = 0;
-    Bytes data;
-};
-
-struct ParsedObject {
-    bool valid = true;
-    std::string problem;
-    std::vector<ObjectRecord> records;
-    Bytes all_bytes() const {
-        Bytes bytes;
-        for (const ObjectRecord& record : records) bytes.insert(bytes.end(), record.data.begin(), record.data.end());
-        return bytes;
-    }
-};
-
-bool parse_hex_field(const std::string& line, size_t pos, size_t digits, unsigned& value) {
-    if (pos + digits > line.size()) return false;
-    value = 0;
-    for (size_t i = pos; i < pos + digits; ++i) {
-        const char* digit = std::strchr(HEX_DIGITS, line[i]);
-        if (line[i] == '\0' || digit == nullptr) return false;  // upper case only
-        value = value * 16 + static_cast<unsigned>(digit - HEX_DIGITS);
-    }
-    return true;
-}
-
-// Every line must be a well-formed data record with a correct checksum, and the
-// last line (only it) the fixed end record.
-ParsedObject parse_object(const std::string& text, bool intel) {
-    ParsedObject parsed;
-    const std::string end_record = intel ? ":00000001FF" : "S9030000FC";
-    std::istringstream in(text);
-    std::string line;
-    bool ended = false;
-    auto fail = [&parsed](std::string why) {
-        parsed.valid = false;
-        parsed.problem = std::move(why);
-        return parsed;
-    };
-    if (text.empty() || text.back() != '\n') return fail("the object file does not end with a line end");
-    while (std::getline(in, line)) {
-        if (ended) return fail("a record after the end record");
-        if (line == end_record) {
-            ended = true;
-            continue;
-        }
-        unsigned count = 0;
-        unsigned address = 0;
-        unsigned sum = 0;
-        size_t data_pos = 0;
-        if (!intel) {
-            if (line.rfind("S1", 0) != 0 || !parse_hex_field(line, 2, 2, count) || count < 3 ||
-                !parse_hex_field(line, 4, 4, address) || line.size() != 4 + 2 * count) {
-                return fail(cat("bad S1 record: ", line.substr(0, 80)));
-            }
-            sum = count + (address >> 8) + (address & 0xFF);
-            count -= 3;
-            data_pos = 8;
-        } else {
-            unsigned type = 1;
-            if (line.rfind(":", 0) != 0 || !parse_hex_field(line, 1, 2, count) ||
-                !parse_hex_field(line, 3, 4, address) || !parse_hex_field(line, 7, 2, type) || type != 0 ||
-                line.size() != 11 + 2 * count) {
-                return fail(cat("bad Intel HEX record: ", line.substr(0, 80)));
-            }
-            sum = count + (address >> 8) + (address & 0xFF);
-            data_pos = 9;
-        }
-        if (count == 0 || count > 32) return fail(cat("record of ", std::to_string(count), " bytes"));
-        ObjectRecord record;
-        record.address = address;
-        for (unsigned i = 0; i < count; ++i) {
-            unsigned byte = 0;
-            parse_hex_field(line, data_pos + 2 * i, 2, byte);
-            record.data.push_back(static_cast<uint8_t>(byte));
-            sum += byte;
-        }
-        unsigned checksum = 0;
-        parse_hex_field(line, data_pos + 2 * count, 2, checksum);
-        unsigned want = intel ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF;
-        if (checksum != want) return fail(cat("bad checksum: ", line.substr(0, 80)));
-        parsed.records.push_back(std::move(record));
-    }
-    if (!ended) return fail("no end record");
-    return parsed;
-}
-
-// ---------------------------------------------------------------------------
 // Comparing big texts without printing megabytes.
 
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 32 && u < 127 && u != '\\') {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += hex(u, 2);
-        }
-    }
-    return shown;
-}
-
 ::testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    size_t from = at > 40 ? at - 40 : 0;
-    return ::testing::AssertionFailure()
-           << "sizes " << actual.size() << " (actual) and " << expected.size() << " (expected), first difference at byte "
-           << at << "\n  actual:   \"" << printable(std::string_view(actual).substr(from, 100)) << "\"\n  expected: \""
-           << printable(std::string_view(expected).substr(from, 100)) << "\"";
+    std::string difference = describe_difference(expected, actual);
+    if (difference.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << difference;
 }
 
 bool ends_with(std::string_view text, std::string_view tail) {
@@ -320,17 +187,9 @@ protected:
         fs::remove_all(root, ignored);
     }
 
-    void write_file(const std::string& name, std::string_view content) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-
-    std::string read_file(const std::string& name) const { return read_path(dir / name); }
-
-    static std::string read_path(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // Files of the work directory, by name.
+    void write_file(const std::string& name, std::string_view content) { ::write_file(dir / name, content); }
+    std::string read_file(const std::string& name) const { return ::read_file(dir / name); }
 
     // The names in the work directory.
     std::set<std::string> files() const {
@@ -344,22 +203,13 @@ protected:
     RunResult run(const std::string& args, const std::string& stdout_target = "") {
         fs::path out_path = root / "stdout.txt";
         fs::path err_path = root / "stderr.txt";
-        std::string command = "cd '";
-        command += dir.string();
-        command += "' && '";
-        command += RAVLIN_BINARY;
-        command += "' ";
-        command += args;
-        command += " >'";
-        command += stdout_target.empty() ? out_path.string() : stdout_target;
-        command += "' 2>'";
-        command += err_path.string();
-        command += "'";
-        int raw = std::system(command.c_str());
+        std::string command = cat("cd ", shell_quote(dir.string()), " && ", shell_quote(RAVLIN_BINARY), " ", args,
+                                  " >", shell_quote(stdout_target.empty() ? out_path.string() : stdout_target),
+                                  " 2>", shell_quote(err_path.string()));
         RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        if (stdout_target.empty()) result.out = read_path(out_path);
-        result.err = read_path(err_path);
+        result.status = run_shell(command);
+        if (stdout_target.empty()) result.out = ::read_file(out_path);
+        result.err = ::read_file(err_path);
         EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
         EXPECT_LE(result.status, 255);
         EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
@@ -449,7 +299,7 @@ TEST_F(HostileInput, DbListOfAMegabytePutsEveryByteInTheObjectFile) {
             line += std::to_string(value);
         } else {
             line += '0';
-            line += hex(value, 2);
+            line += hex_number(value, 2);
             line += 'H';
         }
         bytes.push_back(static_cast<uint8_t>(value));
@@ -468,7 +318,7 @@ TEST_F(HostileInput, DbListOfAMegabytePutsEveryByteInTheObjectFile) {
     EXPECT_TRUE(same_text(listing, expected_listing));
 
     std::string object = read_file("db.HEX");
-    ParsedObject parsed = parse_object(object, false);
+    ObjectFile parsed = read_object_file(object, false);
     ASSERT_TRUE(parsed.valid) << parsed.problem;
     Bytes all = parsed.all_bytes();
     ASSERT_EQ(all.size(), item_count + 1) << "every item and the NOP";
@@ -489,7 +339,7 @@ TEST_F(HostileInput, HundredThousandParenthesesOrMinusSignsGiveError6) {
         std::string text;
         bool bytes_known;
         Bytes bytes;
-        int error;
+        uint8_t error;
     };
     const std::string parens(100000, '(');
     const std::string closes(100000, ')');
@@ -502,16 +352,16 @@ TEST_F(HostileInput, HundredThousandParenthesesOrMinusSignsGiveError6) {
         // Refused with error 6: the value is 0, so a DB or DW item stores 0 and
         // JP jumps to 0. Where the operand class or the rest of the line decides
         // the bytes, only the error and the listed text are checked.
-        {cat(" DB ", parens), true, {0x00}, 6},
-        {cat(" DB ", minuses), true, {0x00}, 6},
-        {cat(" DB ", minuses, "1"), true, {0x00}, 6},
-        {cat(" DW ", parens, "1", closes), true, {0x00, 0x00}, 6},
-        {cat(" DB ", parens, ",7"), false, {}, 6},
-        {cat(" JP ", minuses), true, {0xC3, 0x00, 0x00}, 6},
-        {cat(" JP ", parens, "1", closes), false, {}, 6},
-        {cat(" LD A,", parens), false, {}, 6},
-        {cat(" LD A,", minuses, "5"), false, {}, 6},
-        {cat(" LD (IX+", parens), false, {}, 6},
+        {cat(" DB ", parens), true, {0x00}, ERR_EXPRESSION_SYNTAX},
+        {cat(" DB ", minuses), true, {0x00}, ERR_EXPRESSION_SYNTAX},
+        {cat(" DB ", minuses, "1"), true, {0x00}, ERR_EXPRESSION_SYNTAX},
+        {cat(" DW ", parens, "1", closes), true, {0x00, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {cat(" DB ", parens, ",7"), false, {}, ERR_EXPRESSION_SYNTAX},
+        {cat(" JP ", minuses), true, {0xC3, 0x00, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {cat(" JP ", parens, "1", closes), false, {}, ERR_EXPRESSION_SYNTAX},
+        {cat(" LD A,", parens), false, {}, ERR_EXPRESSION_SYNTAX},
+        {cat(" LD A,", minuses, "5"), false, {}, ERR_EXPRESSION_SYNTAX},
+        {cat(" LD (IX+", parens), false, {}, ERR_EXPRESSION_SYNTAX},
         {" NOP", true, {0x00}, 0},
     };
     std::string source;
@@ -581,7 +431,7 @@ TEST_F(HostileInput, DwOfTenThousandItemsWritesAll20000Bytes) {
                 line += std::to_string(value);
             } else {
                 line += '0';
-                line += hex(value, 4);
+                line += hex_number(value, 4);
                 line += 'H';
             }
             uint8_t low = static_cast<uint8_t>(value & 0xFF);
@@ -595,7 +445,7 @@ TEST_F(HostileInput, DwOfTenThousandItemsWritesAll20000Bytes) {
         EXPECT_EQ(r.err, pass_messages(0));
 
         std::string object = read_file("dw.HEX");
-        ParsedObject parsed = parse_object(object, c.intel);
+        ObjectFile parsed = read_object_file(object, c.intel);
         ASSERT_TRUE(parsed.valid) << parsed.problem;
         Bytes all = parsed.all_bytes();
         ASSERT_EQ(all.size(), 20001u) << "20,000 bytes of the words and the NOP";
@@ -703,7 +553,7 @@ TEST_F(HostileInput, NulAndHighBytesAreDroppedFromStatementsAndKeptInTheListing)
     expected += listing_row(0x000B, {0x00}, 5, lines[4]);
     expected += listing_row(0x000C, {}, 6, lines[5]);
     expected += listing_row(0x000C, {0x00}, 7, lines[6]);
-    expected += error_row(9);
+    expected += error_row(ERR_LABEL_USE);
     expected += listing_row(0x000D, {0x07, 0x08}, 8, lines[7]);
     expected += listing_row(0x000F, {0x41}, 9, lines[8]);
     expected += listing_row(0x0010, {}, 10, lines[9]);
@@ -721,7 +571,7 @@ TEST_F(HostileInput, NulAndHighBytesAreDroppedFromStatementsAndKeptInTheListing)
 // Whatever a binary file holds, the run ends normally, the status is the error
 // total on standard error, and both outputs are complete.
 TEST_F(HostileInput, BinaryFilesAsSourceEndNormally) {
-    std::string program = read_path("/bin/true");
+    std::string program = ::read_file("/bin/true");
     if (program.empty()) GTEST_SKIP() << "no /bin/true to use as a binary source";
     std::string without_ctrl_z;  // read to its end, not only up to the first Ctrl-Z
     for (char c : program) {
@@ -766,7 +616,7 @@ TEST_F(HostileInput, BinaryFilesAsSourceEndNormally) {
         if (!listing.empty()) {
             EXPECT_EQ(listing.back(), '\n');
         }
-        ParsedObject parsed = parse_object(read_file("bin.HEX"), c.intel);
+        ObjectFile parsed = read_object_file(read_file("bin.HEX"), c.intel);
         EXPECT_TRUE(parsed.valid) << parsed.problem;
         EXPECT_EQ(read_file("bin.asm"), c.content) << "the source is left alone";
     }
@@ -1071,7 +921,7 @@ TEST_F(HostileInput, TwoRunsOnEachExampleGiveIdenticalOutputs) {
             std::string listing = read_file("one.LST");
             std::string object = read_file("one.HEX");
             EXPECT_FALSE(listing.empty());
-            EXPECT_TRUE(parse_object(object, format[0] != '\0').valid);
+            EXPECT_TRUE(read_object_file(object, format[0] != '\0').valid);
             EXPECT_TRUE(same_text(read_file("two.LST"), listing));
             EXPECT_TRUE(same_text(read_file("two.HEX"), object));
         }

@@ -1,0 +1,144 @@
+// The assembler embedded the way an emulator or an editor would use it: one
+// buffer of source in, the listing, the object file, the messages and the
+// status back, through ravlin.h alone (the build gives this program no other
+// header of the assembler). Every expected byte, record and listing line is
+// worked out by hand from the Z80 encodings and the output rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ravlin.h"
+
+namespace {
+
+// An emulator's loader: a program with an ORG, a backward JR and END with a
+// start address.
+const char* const kBlink =
+    "; blink: toggles bit 0 of port 1 forever\n"
+    "        ORG 100H\n"
+    "START:  LD A,1\n"
+    "LOOP:   OUT (1),A\n"
+    "        XOR 1\n"
+    "        JR LOOP\n"
+    "        END START\n";
+
+TEST(Embedding, AProgramWithoutErrorsGivesItsRecords) {
+    // 0100 3E 01 LD A,1; 0102 D3 01 OUT (1),A; 0104 EE 01 XOR 1;
+    // 0106 18 FA JR LOOP (0102 - 0108 = -6). One S1 record of 8 bytes: count
+    // 0B; count, address and data add up to 320H, so the checksum is FF - 20H.
+    ravlin::Assembly result = ravlin::assemble(kBlink);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.object, "S10B01003E01D301EE0118FADF\nS9030000FC\n");
+    EXPECT_EQ(result.listing, "") << "without -f only lines in error are listed";
+    EXPECT_EQ(result.messages, "Pass 1... Pass 2... 0 error(s).\n");
+}
+
+TEST(Embedding, IntelHexAndQuiet) {
+    ravlin::Options options;
+    options.intel_hex = true;
+    options.quiet = true;
+    ravlin::Assembly result = ravlin::assemble(kBlink, options);
+    EXPECT_EQ(result.status, 0);
+    // Count 08, address 0100, type 00; the checksum makes the bytes sum to 0.
+    EXPECT_EQ(result.object, ":080100003E01D301EE0118FAE3\n:00000001FF\n");
+    EXPECT_EQ(result.messages, "");
+}
+
+// An editor's view of a buffer with a mistake: the full listing with the error
+// under its line, the total, the symbol table, and the status counting it.
+TEST(Embedding, AProgramWithAnErrorGivesTheListingAndTheStatus) {
+    ravlin::Options options;
+    options.full_listing = true;
+    options.symbol_listing = true;
+    options.quiet = true;
+    ravlin::Assembly result = ravlin::assemble(
+        "START: LD B,2\n"
+        " DJNZ START\n"
+        " LD A,NOWHERE\n"
+        " RET\n",
+        options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.messages, "") << "quiet: neither the passes nor the total";
+    const std::string header = "TALVERIN Z80 ASSEMBLER: " + std::string(46, ' ') + "PAGE: ";
+    EXPECT_EQ(result.listing,
+              header + "1\n"
+                       "\n"
+                       "0000  06 02                  1  START: LD B,2\n"
+                       "0002  10 FC                  2   DJNZ START\n"
+                       "0004  3E 00                  3   LD A,NOWHERE\n"
+                       "  ** ERROR ** - 5 - Undefined symbol\n"
+                       "0006  C9                     4   RET\n"
+                       "\n"
+                       "1 error(s) occured in this assembly.\n"
+                       "\f" +
+                  header + "2\n"
+                           "\n"
+                           "SYMBOL TABLE:\n"
+                           "\n"
+                           "START   -0000\n");
+    // 06 02 10 FC 3E 00 C9 at 0000: the undefined value assembles as 0.
+    EXPECT_EQ(result.object, "S10A0000060210FC3E00C9DA\nS9030000FC\n");
+}
+
+TEST(Embedding, PageLengthAndWidthAreTheCommandLinesValues) {
+    // p=4: a header, its empty line and one statement a page; w=40: a title
+    // field of 6 characters.
+    ravlin::Options options;
+    options.full_listing = true;
+    options.page_length = 4;
+    options.page_width = 40;
+    ravlin::Assembly result = ravlin::assemble(" TITLE 'EMBEDDED'\n NOP\n NOP\n", options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.listing,
+              "TALVERIN Z80 ASSEMBLER: EMBEDDPAGE: 1\n"
+              "\n"
+              "0000  00                     2   NOP\n"
+              "\fTALVERIN Z80 ASSEMBLER: EMBEDDPAGE: 2\n"
+              "\n"
+              "0001  00                     3   NOP\n");
+    EXPECT_EQ(result.object, "S10500000000FA\nS9030000FC\n");
+    EXPECT_EQ(result.messages, "Pass 1... Pass 2... 0 error(s).\n");
+}
+
+TEST(Embedding, CaseSensitiveNames) {
+    const char* const source = "loop NOP\n JP LOOP\n";
+    ravlin::Assembly folded = ravlin::assemble(source);
+    EXPECT_EQ(folded.status, 0);
+    EXPECT_EQ(folded.object, "S107000000C3000035\nS9030000FC\n");  // 00, then C3 00 00
+
+    ravlin::Options options;
+    options.case_sensitive = true;
+    ravlin::Assembly exact = ravlin::assemble(source, options);
+    EXPECT_EQ(exact.status, 1) << "under -c LOOP is not loop";
+    EXPECT_EQ(exact.listing,
+              "TALVERIN Z80 ASSEMBLER: " + std::string(46, ' ') +
+                  "PAGE: 1\n"
+                  "\n"
+                  "0001  C3 00 00               2   JP LOOP\n"
+                  "  ** ERROR ** - 5 - Undefined symbol\n"
+                  "\n"
+                  "1 error(s) occured in this assembly.\n");
+}
+
+// An editor assembles the same buffer again and again: nothing of one call
+// reaches the next.
+TEST(Embedding, EachCallStartsAfresh) {
+    ravlin::Assembly with_error = ravlin::assemble(" LD A,NOWHERE\n");
+    EXPECT_EQ(with_error.status, 1);
+    ravlin::Assembly first = ravlin::assemble(kBlink);
+    ravlin::Assembly second = ravlin::assemble(kBlink);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.object, second.object);
+    EXPECT_EQ(first.listing, second.listing);
+    EXPECT_EQ(first.messages, second.messages);
+    EXPECT_EQ(second.messages, "Pass 1... Pass 2... 0 error(s).\n");
+}
+
+TEST(Embedding, AnEmptyBufferGivesTheEndRecordOnly) {
+    ravlin::Assembly result = ravlin::assemble("");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.object, "S9030000FC\n");
+    EXPECT_EQ(result.listing, "");
+}
+
+}  // namespace
