@@ -65,6 +65,15 @@ bool open_output(AssemblyState& state, OutputFile& out, const std::string& path)
     return open_output_file(out, path);
 }
 
+// An object file that is the listing under another name (the same name, another
+// spelling of it, a link) would mix both streams in one file. The listing exists
+// by now, so the file system can tell.
+bool is_same_file_as_listing(const AssemblyState& state, const std::string& path) {
+    if (!state.listing_file.owned) return false;  // standard output
+    std::error_code error;
+    return std::filesystem::equivalent(state.listing_file.path, path, error) && !error;
+}
+
 bool open_files(AssemblyState& state, const CommandLine& line, std::string& failed_path) {
     state.source_path = path_with_extension(line.source_name, "ASM");
     failed_path = state.source_path;
@@ -80,6 +89,7 @@ bool open_files(AssemblyState& state, const CommandLine& line, std::string& fail
     }
     failed_path = line.object_name.has_value() ? path_with_extension(*line.object_name, "HEX")
                                                : base + ".HEX";
+    if (is_same_file_as_listing(state, failed_path)) return false;
     return open_output(state, state.object_file, failed_path);
 }
 
