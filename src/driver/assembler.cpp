@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "driver/assembly_state.h"
 #include "driver/command_line.h"
@@ -150,9 +151,23 @@ int finish(AssemblyState& state) {
     return status_for_errors(state.error_count);
 }
 
+// Memory ran out: for the source, a statement's bytes, a copied name or text, or
+// an output's buffer (the symbol table reports its own overflow). The message
+// goes straight to the stream, as nothing may be allocated now; a partial message
+// left in the buffer is dropped. The outputs keep what was written so far.
+int report_out_of_memory(AssemblyState& state) {
+    state.error_file.buffer.clear();
+    if (state.error_file.file != nullptr) std::fputs("Out of memory\n", state.error_file.file);
+    close_output_file(state.listing_file);
+    close_output_file(state.object_file);
+    return FATAL_STATUS;
+}
+
 }  // namespace
 
-int run_assembler(AssemblyState& state, std::span<const std::string_view> args) {
+// The whole run is the try block: containers are the only source of exceptions,
+// and running out of memory anywhere is one fatal condition.
+int run_assembler(AssemblyState& state, std::span<const std::string_view> args) try {
     attach_output_file(state.error_file, stderr, "stderr", true);
     if (args.empty()) {
         write_text(state.error_file, USAGE_TEXT);
@@ -171,6 +186,8 @@ int run_assembler(AssemblyState& state, std::span<const std::string_view> args) 
         if (!run_pass(state)) return fatal_status(state);
     }
     return finish(state);
+} catch (const std::bad_alloc&) {
+    return report_out_of_memory(state);
 }
 
 int run_assembler(std::span<const std::string_view> args) {

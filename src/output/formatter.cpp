@@ -58,7 +58,9 @@ public:
     explicit Sink(std::string& destination) : destination_(destination) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
-    ~Sink() { flush(); }
+    // No flush here: appending may run out of memory, and a destructor that throws
+    // while an earlier failure unwinds ends the process. format_message flushes.
+    ~Sink() = default;
 
     [[gnu::always_inline]] void put(char ch) {
         if (used_ == sizeof buffer_) flush();
@@ -106,12 +108,12 @@ public:
         while (count-- != 0) put(ch);
     }
 
-private:
     void flush() {
         destination_.append(buffer_, used_);
         used_ = 0;
     }
 
+private:
     std::string& destination_;
     char buffer_[256];
     size_t used_ = 0;
@@ -239,6 +241,7 @@ void format_message(std::string& destination, std::string_view format, MessageAr
         }
         emit(out, conv, number_text(value, radix, digits));
     }
+    out.flush();
 }
 
 void write_message(OutputFile& stream, std::string_view format, MessageArgs args) {
