@@ -29,28 +29,37 @@ int report_unable_to_access(AssemblyState& state, std::string_view path) {
     return FATAL_STATUS;
 }
 
-// Reads the whole source; false when it cannot be opened or read (a directory,
-// an I/O error, or a file too large to hold in memory).
+// Reads the whole source straight into source_data, with no buffer of its own
+// (a run must fit a small stack): a regular file in one read of its size, a
+// stream whose size cannot be told, or what a file gained meanwhile, in chunks.
+// False when it cannot be opened or read (a directory, an I/O error); a source
+// too large to hold in memory throws std::bad_alloc, which the driver reports.
 bool read_source(AssemblyState& state) {
     std::FILE* file = std::fopen(state.source_path.c_str(), "rb");
     if (file == nullptr) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
-    try {
-        // Room for the whole of a regular file at once, so the text is not copied
-        // as it grows; a stream whose size cannot be told is read all the same.
-        std::error_code error;
-        if (std::filesystem::is_regular_file(state.source_path, error)) {
-            auto size = std::filesystem::file_size(state.source_path, error);
-            if (!error) state.source_data.reserve(static_cast<size_t>(size));
+    std::string& data = state.source_data;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(state.source_path, error)) {
+        auto size = std::filesystem::file_size(state.source_path, error);
+        if (!error && size != 0) {
+            data.resize(static_cast<size_t>(size));
+            data.resize(std::fread(data.data(), 1, data.size(), file));
+            if (data.size() < size) return std::ferror(file) == 0;
         }
-        char chunk[1 << 16];
+    }
+    // Probing for more with one character keeps a file read whole at its size.
+    int next = std::fgetc(file);
+    if (next != EOF) {
+        data.push_back(static_cast<char>(next));
+        constexpr size_t CHUNK = 1 << 16;
         for (;;) {
-            size_t got = std::fread(chunk, 1, sizeof chunk, file);
-            state.source_data.append(chunk, got);
-            if (got < sizeof chunk) break;
+            size_t have = data.size();
+            data.resize(have + CHUNK);
+            size_t got = std::fread(data.data() + have, 1, CHUNK, file);
+            data.resize(have + got);
+            if (got < CHUNK) break;
         }
-    } catch (const std::exception&) {
-        return false;
     }
     return std::ferror(file) == 0;
 }
