@@ -70,6 +70,9 @@ public:
         if (text.size() > sizeof buffer_ - used_) {
             flush();
             if (text.size() > sizeof buffer_) {
+                // Room for what follows too (the line end after a listed line): a
+                // long text then costs its own size once, not a doubling.
+                destination_.reserve(destination_.size() + text.size() + sizeof buffer_);
                 destination_.append(text);
                 return;
             }
