@@ -3,6 +3,10 @@
 namespace {
 
 constexpr size_t FLUSH_THRESHOLD = 1 << 16;
+// An unbuffered stream (standard error) is written after every message: with
+// room for any short message, reporting a fatal condition, such as a symbol
+// table that cannot grow, needs no memory.
+constexpr size_t MESSAGE_ROOM = 256;
 
 void write_buffer(OutputFile& out) {
     if (out.buffer.empty()) return;
@@ -31,6 +35,7 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
     out.failed = false;
     out.unbuffered = unbuffered;
     out.path = shown_name;
+    if (unbuffered) out.buffer.reserve(MESSAGE_ROOM);
 }
 
 void write_text(OutputFile& out, std::string_view text) {
