@@ -4,6 +4,7 @@
 // expected listings and object files are built here from their layouts; the big
 // inputs are generated, not stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,13 +171,14 @@ protected:
         return names;
     }
 
-    // Runs "ravlin ARGS" in the work directory; limits, such as "ulimit -s 64",
-    // are set in the shell first. ARGS is shell text, so it may quote.
-    RunResult run(const std::string& args, const std::string& limits = "") {
+    // Runs "ravlin ARGS" in the work directory, after the shell commands in
+    // `first` (limits such as "ulimit -s 64", or a writer into a pipe). ARGS is
+    // shell text, so it may quote.
+    RunResult run(const std::string& args, const std::string& first = "") {
         fs::path out_path = root / "stdout.txt";
         fs::path err_path = root / "stderr.txt";
         std::string command = cat("cd '", dir.string(), "' && ");
-        if (!limits.empty()) command += cat(limits, " && ");
+        if (!first.empty()) command += cat(first, " && ");
         command += cat("exec '", RAVLIN_BINARY, "' ", args, " >'", out_path.string(), "' 2>'", err_path.string(), "'");
         int raw = std::system(command.c_str());
         RunResult result;
@@ -239,6 +241,27 @@ TEST_F(OutputsNamingOneFile, LinksAndOtherSpellingsOfTheListingAreRefused) {
         EXPECT_TRUE(fs::is_symlink(dir / "lst.LST"));
         EXPECT_EQ(read_file("prog.asm"), source);
     }
+}
+
+// ---------------------------------------------------------------------------
+// A source whose size cannot be told beforehand (a named pipe) is read whole,
+// over many reads.
+
+using SourceStream = BinaryRun;
+
+TEST_F(SourceStream, NamedPipeIsReadToItsEnd) {
+    std::string text;
+    Bytes bytes;
+    for (unsigned i = 0; text.size() < 300000; ++i) {
+        text += cat("\tDB\t", std::to_string(i & 0xFF), "\n");
+        bytes.push_back(static_cast<uint8_t>(i));
+    }
+    write_file("text.txt", text);
+    ASSERT_EQ(::mkfifo((dir / "pipe.asm").c_str(), 0644), 0);
+    RunResult r = run("pipe.asm", "(cat text.txt > pipe.asm &)");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, pass_messages(0));
+    EXPECT_TRUE(same_text(read_file("pipe.HEX"), cat(s_records(0, bytes), S_END)));
 }
 
 // ---------------------------------------------------------------------------
