@@ -3,6 +3,10 @@
 namespace {
 
 constexpr size_t FLUSH_THRESHOLD = 1 << 16;
+// An unbuffered stream (standard error) is written after every message: with
+// room for any short message, reporting a fatal condition, such as a symbol
+// table that cannot grow, needs no memory.
+constexpr size_t MESSAGE_ROOM = 256;
 
 void write_buffer(OutputFile& out) {
     if (out.buffer.empty()) return;
@@ -32,6 +36,7 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
     out.unbuffered = unbuffered;
     out.in_memory = false;
     out.path = shown_name;
+    if (unbuffered) out.buffer.reserve(MESSAGE_ROOM);
 }
 
 void attach_memory_output(OutputFile& out, std::string_view shown_name) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "core/assembly_state.h"
 #include "driver/command_line.h"
@@ -22,32 +23,42 @@ int report_unable_to_access(AssemblyState& state, std::string_view path) {
     return FATAL_STATUS;
 }
 
-// Reads the whole source; false when it cannot be opened or read (a directory,
-// an I/O error, or a file too large to hold in memory).
+// Reads the whole source straight into source_storage, with no buffer of its own
+// (a run must fit a small stack): a regular file in one read of its size, a
+// stream whose size cannot be told, or what a file gained meanwhile, in chunks.
+// False when it cannot be opened or read (a directory, an I/O error); a source
+// too large to hold in memory throws std::bad_alloc, which the driver reports.
 bool read_source(AssemblyState& state) {
     DriverState& driver = state.driver;
     std::FILE* file = std::fopen(driver.source_path.c_str(), "rb");
     if (file == nullptr) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
-    try {
-        // Room for the whole of a regular file at once, so the text is not copied
-        // as it grows; a stream whose size cannot be told is read all the same.
-        std::error_code error;
-        if (std::filesystem::is_regular_file(driver.source_path, error)) {
-            auto size = std::filesystem::file_size(driver.source_path, error);
-            if (!error) driver.source_storage.reserve(static_cast<size_t>(size));
+    std::string& data = driver.source_storage;
+    std::error_code error;
+    bool whole = false;
+    if (std::filesystem::is_regular_file(driver.source_path, error)) {
+        auto size = std::filesystem::file_size(driver.source_path, error);
+        if (!error && size != 0) {
+            data.resize(static_cast<size_t>(size));
+            data.resize(std::fread(data.data(), 1, data.size(), file));
+            whole = data.size() < size;  // it shrank meanwhile, or a read failed
         }
-        char chunk[1 << 16];
+    }
+    // Probing for more with one character keeps a file read whole at its size.
+    int next = whole ? EOF : std::fgetc(file);
+    if (next != EOF) {
+        data.push_back(static_cast<char>(next));
+        constexpr size_t CHUNK = 1 << 16;
         for (;;) {
-            size_t got = std::fread(chunk, 1, sizeof chunk, file);
-            driver.source_storage.append(chunk, got);
-            if (got < sizeof chunk) break;
+            size_t have = data.size();
+            data.resize(have + CHUNK);
+            size_t got = std::fread(data.data() + have, 1, CHUNK, file);
+            data.resize(have + got);
+            if (got < CHUNK) break;
         }
-    } catch (const std::exception&) {
-        return false;
     }
     if (std::ferror(file) != 0) return false;
-    load_source(state, driver.source_storage);
+    load_source(state, data);
     return true;
 }
 
@@ -60,6 +71,16 @@ bool is_same_file_as_source(const AssemblyState& state, const std::string& path)
 bool open_output(AssemblyState& state, OutputFile& out, const std::string& path) {
     if (is_same_file_as_source(state, path)) return false;
     return open_output_file(out, path);
+}
+
+// An object file that is the listing under another name (the same name, another
+// spelling of it, a link) would mix both streams in one file. The listing exists
+// by now, so the file system can tell.
+bool is_same_file_as_listing(const AssemblyState& state, const std::string& path) {
+    const OutputFile& listing = state.listing.listing_file;
+    if (!listing.owned) return false;  // standard output
+    std::error_code error;
+    return std::filesystem::equivalent(listing.path, path, error) && !error;
 }
 
 bool open_files(AssemblyState& state, const CommandLine& line, std::string& failed_path) {
@@ -78,12 +99,15 @@ bool open_files(AssemblyState& state, const CommandLine& line, std::string& fail
     }
     failed_path = line.object_name.has_value() ? path_with_extension(*line.object_name, "HEX")
                                                : base + ".HEX";
+    if (is_same_file_as_listing(state, failed_path)) return false;
     return open_output(state, state.object.object_file, failed_path);
 }
 
 }  // namespace
 
-int run_assembler(AssemblyState& state, std::span<const std::string_view> args) {
+// The whole run is the try block: containers are the only source of exceptions,
+// and running out of memory anywhere is one fatal condition.
+int run_assembler(AssemblyState& state, std::span<const std::string_view> args) try {
     attach_output_file(state.driver.error_file, stderr, "stderr", true);
     if (args.empty()) {
         write_text(state.driver.error_file, USAGE_TEXT);
@@ -98,6 +122,8 @@ int run_assembler(AssemblyState& state, std::span<const std::string_view> args) 
     std::string failed_path;
     if (!open_files(state, line, failed_path)) return report_unable_to_access(state, failed_path);
     return assemble_loaded_source(state);
+} catch (const std::bad_alloc&) {
+    return report_out_of_memory(state);
 }
 
 int run_assembler(std::span<const std::string_view> args) {

@@ -1,4 +1,5 @@
 #include <memory>
+#include <new>
 
 #include "core/assembly_state.h"
 #include "driver/engine.h"
@@ -27,7 +28,11 @@ Assembly assemble(std::string_view source, const Options& options) {
     auto state = std::make_unique<AssemblyState>();
     set_options(*state, options);
     Assembly result;
-    result.status = assemble_in_memory(*state, source);
+    try {
+        result.status = assemble_in_memory(*state, source);
+    } catch (const std::bad_alloc&) {
+        result.status = report_out_of_memory(*state);
+    }
     result.listing = std::move(state->listing.listing_file.buffer);
     result.object = std::move(state->object.object_file.buffer);
     result.messages = std::move(state->driver.error_file.buffer);

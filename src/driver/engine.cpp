@@ -1,5 +1,7 @@
 #include "driver/engine.h"
 
+#include <cstdio>
+
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "driver/statement.h"
@@ -123,6 +125,23 @@ int assemble_loaded_source(AssemblyState& state) {
     }
     state.driver.pass_number = 3;
     return finish(state);
+}
+
+int report_out_of_memory(AssemblyState& state) {
+    // A half-written message is dropped. A file stream takes the text straight
+    // from a literal; a memory stream's buffer always has room for it (a short
+    // string needs no allocation).
+    constexpr const char* MESSAGE = "Out of memory\n";
+    OutputFile& messages = state.driver.error_file;
+    messages.buffer.clear();
+    if (messages.in_memory) {
+        messages.buffer.assign(MESSAGE);
+    } else if (messages.file != nullptr) {
+        std::fputs(MESSAGE, messages.file);
+    }
+    close_output_file(state.listing.listing_file);
+    close_output_file(state.object.object_file);
+    return FATAL_STATUS;
 }
 
 int assemble_in_memory(AssemblyState& state, std::string_view source) {

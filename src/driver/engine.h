@@ -15,6 +15,10 @@ void begin_pass(AssemblyState& state, int16_t pass_number);
 StatementOutcome assemble_next_statement(AssemblyState& state);
 // Both passes and the end sequence; returns the exit status.
 int assemble_loaded_source(AssemblyState& state);
+// Memory ran out somewhere in a run: "Out of memory" on the messages stream,
+// the outputs closed as far as they got; returns the fatal status. Allocates
+// nothing.
+int report_out_of_memory(AssemblyState& state);
 // The same over a source held in memory, with the listing, the object file and
 // the messages kept in the state's stream buffers; opens no file.
 int assemble_in_memory(AssemblyState& state, std::string_view source);

@@ -58,7 +58,9 @@ public:
     explicit Sink(std::string& destination) : destination_(destination) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
-    ~Sink() { flush(); }
+    // No flush here: appending may run out of memory, and a destructor that throws
+    // while an earlier failure unwinds ends the process. format_message flushes.
+    ~Sink() = default;
 
     [[gnu::always_inline]] void put(char ch) {
         if (used_ == sizeof buffer_) flush();
@@ -68,6 +70,9 @@ public:
         if (text.size() > sizeof buffer_ - used_) {
             flush();
             if (text.size() > sizeof buffer_) {
+                // Room for what follows too (the line end after a listed line): a
+                // long text then costs its own size once, not a doubling.
+                destination_.reserve(destination_.size() + text.size() + sizeof buffer_);
                 destination_.append(text);
                 return;
             }
@@ -106,12 +111,12 @@ public:
         while (count-- != 0) put(ch);
     }
 
-private:
     void flush() {
         destination_.append(buffer_, used_);
         used_ = 0;
     }
 
+private:
     std::string& destination_;
     char buffer_[256];
     size_t used_ = 0;
@@ -257,6 +262,7 @@ void format_message(std::string& destination, std::string_view format, MessageAr
             general_conversion(out, format, i, args, next_arg);
         }
     }
+    out.flush();
 }
 
 void write_hex_bytes(OutputFile& stream, std::span<const uint8_t> bytes) {

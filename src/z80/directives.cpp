@@ -10,11 +10,38 @@
 
 namespace {
 
+// The most bytes the current statement can store. Every character the reader
+// hands it is one of the n bytes of its line (from the line's start to its line
+// end or the end of the source), so:
+// - DB: an item ends at a comma or at the line end, so there are at most
+//   commas + 1 items. A value item stores one byte, a whole-string item one byte
+//   per character between its quotes; those characters are not commas, so the
+//   bytes are at most n + 1.
+// - DW and DRW: two bytes for each of at most commas + 1 items: at most 2 (n + 1).
+// - FCC, FCCH and FCCZ: one byte per character before the closing delimiter and
+//   the terminator: at most n + 1.
+size_t statement_byte_bound(const AssemblyState& state) {
+    std::string_view line = state.reader.source.substr(state.reader.line_start);
+    size_t length = line.find('\n');
+    if (length == std::string_view::npos) length = line.size();
+    uint16_t directive = state.driver.current_opcode->opcode_word;
+    size_t bytes_per_item =
+        directive == DIRECTIVE_WORDS || directive == DIRECTIVE_REVERSED_WORDS ? 2 : 1;
+    return bytes_per_item * (length + 1);
+}
+
+// A statement that outgrows the buffer grows it once, to the most it can need, and
+// fills only what it stores: its bytes cost about their own size, with no doubled
+// copy on the way.
 void store_byte(AssemblyState& state, unsigned byte) {
-    if (state.code.code_length >= state.code.code_buffer.size()) {
-        state.code.code_buffer.resize(state.code.code_buffer.size() * 2);
+    std::vector<uint8_t>& buffer = state.code.code_buffer;
+    if (state.code.code_length < buffer.size()) {
+        buffer[state.code.code_length++] = static_cast<uint8_t>(byte);
+        return;
     }
-    state.code.code_buffer[state.code.code_length++] = static_cast<uint8_t>(byte);
+    if (buffer.size() == buffer.capacity()) buffer.reserve(statement_byte_bound(state));
+    buffer.push_back(static_cast<uint8_t>(byte));
+    ++state.code.code_length;
 }
 
 // After a string, only a comma or the line end makes it a whole-string item.

@@ -1,0 +1,4 @@
+	NOP
+	TITLE	'LATE'
+	PAGE
+	NOP

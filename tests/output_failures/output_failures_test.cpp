@@ -1,0 +1,181 @@
+// Output that is lost other than on a full device is still a fatal condition:
+// a close or a final flush that fails (the failing_stdio library, preloaded,
+// makes one stream's fclose or fflush fail), and a write that fails in the middle
+// of pass 2, which ends the pass at once. Each run must say which output failed,
+// once, and end with status 255; nothing is said after it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+    std::string text;
+    (text.append(std::string_view(parts)), ...);
+    return text;
+}
+
+struct RunResult {
+    int status = -1;  // -1: ended by a signal
+    std::string out;
+    std::string err;
+};
+
+class OutputFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = cat("ravlin-output-failure-", std::to_string(::getpid()), "-",
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::replace(name.begin(), name.end(), '/', '_');
+        root = fs::temp_directory_path() / name;
+        fs::remove_all(root);
+        dir = root / "files";
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    void write_file(const std::string& name, std::string_view content) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    std::string read_file(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Runs ravlin in the work directory; environment settings, if any, go before
+    // the command. stdout_target replaces the capture of standard output.
+    RunResult run(const std::string& args, const std::string& environment = "",
+                  const std::string& stdout_target = "") {
+        fs::path out_path = root / "stdout.txt";
+        fs::path err_path = root / "stderr.txt";
+        std::string command = cat("cd '", dir.string(), "' && ", environment, " '", RAVLIN_BINARY, "' ", args,
+                                  " >'", stdout_target.empty() ? out_path.string() : stdout_target, "' 2>'",
+                                  err_path.string(), "'");
+        int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream out(out_path, std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        std::ifstream err(err_path, std::ios::binary);
+        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+        EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
+        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
+        return result;
+    }
+
+    // The settings that preload failing_stdio to fail `call` on the stream opened
+    // as `path`. An AddressSanitizer runtime must otherwise be loaded first.
+    static std::string failing(const std::string& path, const std::string& call) {
+        return cat("LD_PRELOAD='", FAILING_STDIO, "' RAVLIN_FAIL_PATH='", path, "' RAVLIN_FAIL_CALL='", call,
+                   "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
+    }
+
+    fs::path root;
+    fs::path dir;
+};
+
+const std::string PROGRAM = "START:\tLD A,1\n\tJP START\n";
+const std::string PROGRAM_LISTING =
+    "TALVERIN Z80 ASSEMBLER:                                               PAGE: 1\n\n"
+    "0000  3E 01                  1  START:\tLD A,1\n"
+    "0002  C3 00 00               2  \tJP START\n";
+const std::string PROGRAM_OBJECT = "S10800003E01C30000F5\nS9030000FC\n";
+
+TEST_F(OutputFailure, CloseOrFinalFlushThatFailsIsFatalAndNamesTheOutput) {
+    if (RAVLIN_LINKED_STATICALLY) {
+        GTEST_SKIP() << "skipped: ravlin is linked statically (RAVLIN_STATIC_LINK), so a preloaded "
+                        "library cannot stand in for its fclose and fflush";
+    }
+    write_file("prog.asm", PROGRAM);
+    write_file("bad.asm", " NOP\n JP NOWHERE\n");
+
+    // The library preloaded with no failure chosen changes nothing.
+    RunResult control = run("prog.asm -f", failing("prog.LST", "none"));
+    EXPECT_EQ(control.status, 0);
+    EXPECT_EQ(control.err, "Pass 1... Pass 2... 0 error(s).\n");
+    EXPECT_EQ(read_file("prog.LST"), PROGRAM_LISTING);
+    EXPECT_EQ(read_file("prog.HEX"), PROGRAM_OBJECT);
+
+    struct Case {
+        const char* args;
+        const char* path;  // the stream that fails
+        const char* call;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"prog.asm -f", "prog.LST", "fclose", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.LST'\n"},
+        {"prog.asm -f", "prog.LST", "fflush", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.LST'\n"},
+        {"prog.asm -f -s l=list.txt", "list.txt", "fclose",
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'list.txt'\n"},
+        {"prog.asm", "prog.HEX", "fclose", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.HEX'\n"},
+        {"prog.asm", "prog.HEX", "fflush", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.HEX'\n"},
+        {"prog.asm -i -q c=obj.ihx", "obj.ihx", "fclose", "Unable to access: 'obj.ihx'\n"},
+        {"prog.asm -t -f", "stdout", "fflush", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'stdout'\n"},
+        // A run with errors still ends with 255, not with its error count.
+        {"bad.asm -f", "bad.LST", "fclose", "Pass 1... Pass 2... 1 error(s).\nUnable to access: 'bad.LST'\n"},
+        {"bad.asm", "bad.HEX", "fflush", "Pass 1... Pass 2... 1 error(s).\nUnable to access: 'bad.HEX'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(cat(c.args, ", ", c.call, " of ", c.path, " fails"));
+        RunResult r = run(c.args, failing(c.path, c.call));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file("prog.asm"), PROGRAM);
+    }
+}
+
+// A write that fails in pass 2 (here on a full device, reached through a link)
+// stops the pass at once: the message follows "Pass 2... " directly, with no
+// error total, and the object file gets no end record.
+TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "skipped: this host has no /dev/full";
+    fs::create_symlink("/dev/full", dir / "full.LST");
+    fs::create_symlink("/dev/full", dir / "full.HEX");
+    std::string big;  // some hundred kilobytes of listing and object file; the last line is in error
+    for (int i = 0; i < 40000; ++i) big += " LD HL,1234H ; load\n";
+    big += " JP NOWHERE\n";
+    write_file("big.asm", big);
+
+    struct Case {
+        const char* args;
+        bool to_full_stdout;
+        const char* err;
+        const char* unfinished;  // an output that must not have been completed, or ""
+    };
+    const Case cases[] = {
+        {"big.asm -f l=full", false, "Pass 1... Pass 2... Unable to access: 'full.LST'\n", "big.HEX"},
+        {"big.asm -f -q l=full", false, "Unable to access: 'full.LST'\n", "big.HEX"},
+        {"big.asm c=full", false, "Pass 1... Pass 2... Unable to access: 'full.HEX'\n", ""},
+        {"big.asm -i -f c=full", false, "Pass 1... Pass 2... Unable to access: 'full.HEX'\n", ""},
+        {"big.asm -t -f", true, "Pass 1... Pass 2... Unable to access: 'stdout'\n", "big.HEX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(dir / "big.LST");
+        fs::remove(dir / "big.HEX");
+        RunResult r = run(c.args, "", c.to_full_stdout ? "/dev/full" : "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        if (c.unfinished[0] != '\0') {
+            std::string object = read_file(c.unfinished);
+            EXPECT_EQ(object.find("S9030000FC"), std::string::npos) << "the object file was finished";
+        }
+    }
+}
+
+}  // namespace
