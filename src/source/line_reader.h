@@ -24,8 +24,9 @@ unsigned next_char_slow(AssemblyState& state);
 
 // Returns 32..126, a tab or a newline.
 inline unsigned next_char(AssemblyState& state) {
-    // read_limit is 0 once the line has ended, so one comparison covers both.
-    if (state.reader.pushed_char == 0 && state.reader.source_position < state.reader.read_limit) {
+    // read_limit is 0 once the line has ended or a character was pushed back, so
+    // one comparison covers all three.
+    if (state.reader.source_position < state.reader.read_limit) {
         unsigned ch = static_cast<unsigned char>(state.reader.source[state.reader.source_position]);
         if (character_class::has(ch, character_class::PLAIN)) {
             ++state.reader.source_position;
@@ -34,12 +35,23 @@ inline unsigned next_char(AssemblyState& state) {
     }
     return next_char_slow(state);
 }
-inline void unget_char(AssemblyState& state, unsigned ch) {
-    state.reader.pushed_char = static_cast<uint16_t>(ch);
-}
+// Hands ch back: the next next_char returns it again.
+void unget_char(AssemblyState& state, unsigned ch);
 
-// Skips spaces and tabs; the first other character is pushed back.
+// Skips spaces and tabs; the first other character is left unread.
 inline void skip_blanks(AssemblyState& state) {
+    // A run of blanks within the line, then the general way for whatever is not
+    // a plain character (a dropped byte, a comment, the line end, a pushed-back
+    // character).
+    const char* data = state.reader.source.data();
+    size_t pos = state.reader.source_position;
+    size_t limit = state.reader.read_limit;
+    while (pos < limit && (data[pos] == ' ' || data[pos] == '\t')) ++pos;
+    state.reader.source_position = pos;
+    if (pos < limit && character_class::has(static_cast<unsigned char>(data[pos]),
+                                            character_class::PLAIN)) {
+        return;
+    }
     unsigned ch;
     do {
         ch = next_char(state);

@@ -244,6 +244,41 @@ TEST(LineReader, SkipBlanksPushesBackTheNextCharacter) {
     EXPECT_EQ(reader.state.reader.line_number, 2);
 }
 
+// The character left unread is the one read again, whichever way it was left:
+// in the line, or handed back after it.
+TEST(LineReader, UngetCharOfTheCharacterJustReadReadsItAgain) {
+    Reader reader("AB\x01" "C;D\n");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    EXPECT_EQ(next_char(reader.state), 'A');
+    unget_char(reader.state, 'A');
+    EXPECT_EQ(next_char(reader.state), 'A');
+    EXPECT_EQ(next_char(reader.state), 'B');
+    EXPECT_EQ(next_char(reader.state), 'C');
+    unget_char(reader.state, 'C');
+    EXPECT_EQ(next_char(reader.state), 'C');
+    // A character that is not the one before the read position is held apart.
+    unget_char(reader.state, 'B');
+    EXPECT_EQ(next_char(reader.state), 'B');
+    EXPECT_EQ(next_char(reader.state), '\n');
+    EXPECT_EQ(line_text(reader.state), "AB\x01" "C;D");
+}
+
+TEST(LineReader, SkipBlanksGoesOnOverDroppedBytesAndStopsAtAComment) {
+    Reader reader(" \x01\t\x7F X\n \x02 ; c\n\t\x03");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    skip_blanks(reader.state);
+    EXPECT_EQ(next_char(reader.state), 'X');
+    EXPECT_EQ(next_char(reader.state), '\n');
+    ASSERT_EQ(begin_line(reader.state), 0);
+    EXPECT_EQ(peek_after_blanks(reader.state), '\n');
+    EXPECT_EQ(line_text(reader.state), " \x02 ; c");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    EXPECT_EQ(peek_after_blanks(reader.state), '\n');
+    EXPECT_EQ(reader.state.reader.line_state, END_OF_SOURCE);
+    EXPECT_EQ(line_text(reader.state), "\t\x03");
+    EXPECT_EQ(reader.state.reader.line_number, 3);
+}
+
 TEST(LineReader, SkipLineReadsThroughTheNewline) {
     Reader reader("LD A,B ; x\nNEXT\n");
     ASSERT_EQ(begin_line(reader.state), 0);
@@ -285,7 +320,7 @@ struct NameCase {
     bool case_sensitive;
     bool mnemonic;  // read_mnemonic rather than read_name
     std::string name;
-    unsigned next;  // the character left pushed back
+    unsigned next;  // the character left unread
 };
 
 TEST(LineReader, ReadNameAndReadMnemonic) {
@@ -311,6 +346,14 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
         {"AB\x80\x01" "cd:e f", false, false, "ABCD:E", ' '},
         {"l\x7F\x0C" "d", false, true, "LD", '\n'},
         {"x\xFFy", true, false, "xy", '\n'},
+        // Blanks with dropped bytes among them are skipped as one stretch.
+        {" \x01\t\x80 abc,", false, false, "ABC", ','},
+        {" \x01 ;abc", false, false, "", '\n'},
+        {"ab\x01;c", false, false, "AB", '\n'},
+        {"ab\x01 c", false, false, "AB", ' '},
+        {"ab\x01", false, false, "AB", '\n'},
+        {"ab;c", false, false, "AB", '\n'},
+        {"ab*c", false, false, "AB", '*'},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.source) + (c.case_sensitive ? " with -c" : "") +
@@ -324,7 +367,6 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
             read_name(reader.state, buffer);
         }
         EXPECT_EQ(buffer, c.name);
-        EXPECT_EQ(reader.state.reader.pushed_char, c.next);
         EXPECT_EQ(next_char(reader.state), c.next);
     }
 }
