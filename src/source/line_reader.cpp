@@ -128,19 +128,14 @@ unsigned next_char_slow(AssemblyState& state) {
     return finish_line(state);
 }
 
-void unget_char(AssemblyState& state, unsigned ch) {
-    ReaderState& reader = state.reader;
-    // Usually ch is the byte just read: reading it again from the line is the
-    // same as handing it back, and keeps the fast path of next_char open.
-    if (reader.line_state == READING_LINE && reader.pushed_char == 0 &&
-        reader.source_position > reader.line_start &&
-        static_cast<unsigned char>(reader.source[reader.source_position - 1]) == ch &&
-        character_class::has(ch, character_class::PLAIN)) {
-        --reader.source_position;
+void hold_char(AssemblyState& state, unsigned ch) {
+    // Once the line has ended every next_char gives a newline, so a newline handed
+    // back needs no keeping.
+    if (ch == NEWLINE && state.reader.line_state != READING_LINE && state.reader.pushed_char == 0) {
         return;
     }
-    reader.pushed_char = static_cast<uint16_t>(ch);
-    reader.read_limit = 0;
+    state.reader.pushed_char = static_cast<uint16_t>(ch);
+    state.reader.read_limit = 0;
 }
 
 namespace {
@@ -234,12 +229,12 @@ std::string_view upper_cased(NameRun run, std::string& storage) {
 
 }  // namespace
 
-std::string_view read_name_view(AssemblyState& state, std::string& storage) {
+std::string_view read_name_view_general(AssemblyState& state, std::string& storage) {
     NameRun run = read_name_run(state, storage);
     return state.options.case_sensitive ? run.text : upper_cased(run, storage);
 }
 
-std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
+std::string_view read_mnemonic_view_general(AssemblyState& state, std::string& storage) {
     return upper_cased(read_name_run(state, storage), storage);
 }
 

@@ -239,7 +239,6 @@ TEST(LineReader, SkipBlanksPushesBackTheNextCharacter) {
     EXPECT_EQ(next_char(reader.state), '\n');
     ASSERT_EQ(begin_line(reader.state), 0);
     skip_blanks(reader.state);
-    EXPECT_EQ(reader.state.reader.pushed_char, '\n');
     EXPECT_EQ(next_char(reader.state), '\n');
     EXPECT_EQ(reader.state.reader.line_number, 2);
 }
@@ -354,6 +353,10 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
         {"ab\x01", false, false, "AB", '\n'},
         {"ab;c", false, false, "AB", '\n'},
         {"ab*c", false, false, "AB", '*'},
+        // A name that ends the line, before CR LF or a Ctrl-Z.
+        {"ab\r", false, false, "AB", '\n'},
+        {"ab\x1a" "cd", false, false, "AB", '\n'},
+        {"ab\r\r", false, false, "AB", '\n'},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.source) + (c.case_sensitive ? " with -c" : "") +
