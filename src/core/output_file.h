@@ -1,7 +1,6 @@
 // A buffered output stream that remembers whether any write to it failed.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -33,12 +32,5 @@ void write_char(OutputFile& out, char ch);
 void flush_output_file(OutputFile& out);
 // For text added to the buffer directly: flushes when the buffer is due.
 void after_write(OutputFile& out);
-// Makes room for count characters at the end of the buffer and returns where they
-// go; the caller fills all of them, then calls after_write.
-inline char* extend_buffer(OutputFile& out, size_t count) {
-    size_t at = out.buffer.size();
-    out.buffer.resize(at + count);
-    return out.buffer.data() + at;
-}
 // Flushes and closes the stream; returns false when anything written to it was lost.
 bool close_output_file(OutputFile& out);

@@ -76,15 +76,14 @@ void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
         width -= 3;
     }
     std::string_view name = entry.name.substr(0, field);
-    OutputFile& out = state.listing.listing_file;
-    char* to = extend_buffer(out, prefix.size() + field + 5);
-    to = put_text(to, prefix);
+    char text[3 + 24 + 5];  // the separator, the widest field, "-" and four digits
+    char* to = put_text(text, prefix);
     to = put_text(to, name);
     std::memset(to, ' ', field - name.size());
     to += field - name.size();
     *to++ = '-';
-    put_hex_word(to, entry.value);
-    after_write(out);
+    to = put_hex_word(to, entry.value);
+    write_text(state.listing.listing_file, std::string_view(text, static_cast<size_t>(to - text)));
     state.listing.symbol_column = static_cast<uint16_t>(state.listing.symbol_column + width);
 }
 
@@ -116,32 +115,29 @@ void list_line(AssemblyState& state) {
     if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable)) return;
     page_check(state);
     constexpr size_t COLUMNS_BEFORE_TEXT = 4 + 2 + 3 * BYTES_SHOWN + 1 + 5 + 2;
+    constexpr size_t FIRST_BYTE_COLUMN = 6;
+    constexpr size_t MARK_COLUMN = FIRST_BYTE_COLUMN + 3 * BYTES_SHOWN;
     size_t shown = state.code.code_length < BYTES_SHOWN ? state.code.code_length : BYTES_SHOWN;
-    std::string_view text = line_text(state);
-    OutputFile& out = state.listing.listing_file;
-    char* to = extend_buffer(out, COLUMNS_BEFORE_TEXT + text.size() + 1);
-    to = put_hex_word(to, state.code.listing_address);
-    *to++ = ' ';
-    *to++ = ' ';
-    for (size_t i = 0; i < BYTES_SHOWN; ++i) {
-        if (i < shown) {
-            to = put_hex_byte(to, state.code.code_buffer[i]);
-        } else {
-            *to++ = ' ';
-            *to++ = ' ';
-        }
-        *to++ = ' ';
+    // The columns start as blanks and are put together here, then go to the
+    // stream with the line.
+    char columns[COLUMNS_BEFORE_TEXT];
+    std::memset(columns, ' ', sizeof columns);
+    put_hex_word(columns, state.code.listing_address);
+    for (size_t i = 0; i < shown; ++i) {
+        put_hex_byte(columns + FIRST_BYTE_COLUMN + 3 * i, state.code.code_buffer[i]);
     }
-    *to++ = state.code.code_length > BYTES_SHOWN ? '+' : ' ';
-    char digits[5];
-    std::string_view number = decimal_text(state.reader.line_number, digits);
-    std::memset(to, ' ', 5 - number.size());
-    to = put_text(to + 5 - number.size(), number);
-    *to++ = ' ';
-    *to++ = ' ';
-    to = put_text(to, text);
-    *to = '\n';
-    after_write(out);
+    if (state.code.code_length > BYTES_SHOWN) columns[MARK_COLUMN] = '+';
+    // The line number, right-aligned in five columns.
+    char* to = columns + MARK_COLUMN + 1 + 5;
+    uint16_t line_number = state.reader.line_number;
+    do {
+        *--to = static_cast<char>('0' + line_number % 10);
+        line_number = static_cast<uint16_t>(line_number / 10);
+    } while (line_number != 0);
+    OutputFile& out = state.listing.listing_file;
+    out.buffer.append(columns, sizeof columns);
+    out.buffer.append(line_text(state));
+    write_char(out, '\n');
     if (state.errors.line_error != 0) {
         write_text(out, "  ** ERROR ** - ");
         write_decimal(out, state.errors.line_error);
