@@ -66,8 +66,9 @@ struct ReaderState {
     size_t line_start = 0;
     size_t line_end = 0;         // the line end (LF, or CR LF), a Ctrl-Z or the end
     size_t next_line_start = 0;  // past the line end
-    bool line_ends_source = false;  // no line end follows: the source ends with the line
-    size_t line_length = 0;  // bytes of the ended line before its line end
+    size_t line_length = 0;      // bytes of the ended line before its line end
+    // No line end follows: the source ends with the line.
+    bool line_ends_source = false;
     uint16_t line_number = 0;
 };
 

@@ -113,7 +113,8 @@ unsigned next_char_slow(AssemblyState& state) {
         unsigned ch = static_cast<unsigned char>(data[pos]);
         // A ';' starts a comment outside quotes, and so does a '*' as the line's
         // first byte; it runs to the line end.
-        if ((ch == ';' || (ch == '*' && pos == reader.line_start)) && !state.scanner.inside_quotes) {
+        if ((ch == ';' || (ch == '*' && pos == reader.line_start)) &&
+            !state.scanner.inside_quotes) {
             reader.source_position = reader.line_end;
             break;
         }
@@ -252,4 +253,3 @@ void skip_line(AssemblyState& state) {
     while (next_char(state) != NEWLINE) {
     }
 }
-

@@ -62,8 +62,8 @@ inline void skip_blanks(AssemblyState& state) {
     size_t limit = state.reader.read_limit;
     while (pos < limit && (data[pos] == ' ' || data[pos] == '\t')) ++pos;
     state.reader.source_position = pos;
-    if (pos < limit && character_class::has(static_cast<unsigned char>(data[pos]),
-                                            character_class::PLAIN)) {
+    if (pos < limit &&
+        character_class::has(static_cast<unsigned char>(data[pos]), character_class::PLAIN)) {
         return;
     }
     unsigned ch;
@@ -81,16 +81,14 @@ inline unsigned peek_after_blanks(AssemblyState& state) {
 }
 void read_name(AssemblyState& state, std::string& buffer);
 void read_mnemonic(AssemblyState& state, std::string& buffer);
-// The same, without a copy where none is needed: the name as it stands in the
-// line when folding changes nothing, else its folded form in storage.
-// The general paths of the two below: dropped bytes, comments, the line end,
-// pushed-back characters and folding.
+// The general paths of read_name_view and read_mnemonic_view: dropped bytes,
+// comments, the line end, pushed-back characters and folding.
 std::string_view read_name_view_general(AssemblyState& state, std::string& storage);
 std::string_view read_mnemonic_view_general(AssemblyState& state, std::string& storage);
 
 // A name that stands in the line as it is (ended by the line's end or by a plain
-// character that is no name character, and with nothing to fold when fold is set): taken without a
-// call. Returns false, having read nothing, for any other.
+// character that is no name character, and with nothing to fold when fold is
+// set): taken without a call. Returns false, having read nothing, for any other.
 inline bool take_plain_name(AssemblyState& state, bool fold, std::string_view& name) {
     using namespace character_class;
     skip_blanks(state);
@@ -116,6 +114,9 @@ inline bool take_plain_name(AssemblyState& state, bool fold, std::string_view& n
     return true;
 }
 
+// The same as read_name and read_mnemonic, without a copy where none is needed:
+// the name as it stands in the line when folding changes nothing, else its
+// folded form in storage.
 inline std::string_view read_name_view(AssemblyState& state, std::string& storage) {
     std::string_view name;
     if (take_plain_name(state, state.options.case_sensitive == 0, name)) return name;
