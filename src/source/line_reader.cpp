@@ -139,6 +139,28 @@ void hold_char(AssemblyState& state, unsigned ch) {
     state.reader.read_limit = 0;
 }
 
+unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text) {
+    using namespace character_class;
+    ReaderState& reader = state.reader;
+    const char* const data = reader.source.data();
+    for (;;) {
+        // Inside quotes ';' and '*' are characters like any other: what next_char
+        // would hand over one by one is taken as a run.
+        size_t pos = reader.source_position;
+        size_t run = pos;
+        while (run < reader.read_limit) {
+            auto ch = static_cast<unsigned char>(data[run]);
+            if (ch == quote || !(has(ch, PLAIN) || ch == ';' || ch == '*')) break;
+            ++run;
+        }
+        text.append(data + pos, run - pos);
+        reader.source_position = run;
+        unsigned ch = next_char(state);
+        if (ch == quote || ch == NEWLINE) return ch;
+        text.push_back(static_cast<char>(ch));
+    }
+}
+
 namespace {
 
 // next_char has just returned ch; is it the byte before the read position?

@@ -127,6 +127,10 @@ inline std::string_view read_mnemonic_view(AssemblyState& state, std::string& st
     if (take_plain_name(state, true, name)) return name;
     return read_mnemonic_view_general(state, storage);
 }
+// The characters of a quoted string, read while the scanner is inside quotes, up
+// to the closing quote or the line's end, appended to text; returns the quote or
+// the newline that ended them.
+unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text);
 void skip_line(AssemblyState& state);
 // Upper-cases a letter unless names are case-sensitive (-c).
 inline unsigned fold_case(const AssemblyState& state, unsigned ch) {

@@ -117,15 +117,7 @@ void scan_number(AssemblyState& state, unsigned ch) {
     state.scanner.current_token.kind_word = TOKEN_STRING;
     std::string& text = state.scanner.token_storage;
     text.clear();
-    for (;;) {
-        unsigned ch = next_char(state);
-        if (ch == quote) break;
-        if (ch == '\n') {
-            expression_error(state, ERR_STRING_DELIMITER);
-            break;
-        }
-        text.push_back(static_cast<char>(ch));
-    }
+    if (read_quoted(state, quote, text) == '\n') expression_error(state, ERR_STRING_DELIMITER);
     state.scanner.inside_quotes = false;
     state.scanner.token_text = text;
     uint16_t value = 0;

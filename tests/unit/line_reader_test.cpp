@@ -211,6 +211,49 @@ TEST(LineReader, QuotesKeepTheSemicolon) {
     EXPECT_EQ(line_text(reader.state), "'a;b' ; real comment");
 }
 
+// Inside quotes: what next_char would give one by one, up to the quote or the
+// line end, with dropped bytes left out and ';' and '*' kept.
+TEST(LineReader, ReadQuotedStopsAtTheQuoteOrTheLineEnd) {
+    struct {
+        const char* name;
+        std::string source;  // the line after the opening quote
+        char quote;
+        std::string text;
+        unsigned ended_by;
+        std::string rest;  // what next_char gives after it, up to the newline
+    } const cases[] = {
+        {"closed", "AB'C\n", '\'', "AB", '\'', "C"},
+        {"the other quote is a character", "A'B\"x\n", '"', "A'B", '"', "x"},
+        {"semicolon and asterisk", "*;x;*'\n", '\'', "*;x;*", '\'', ""},
+        {"dropped bytes left out", bytes({'A', 0, 'B', 200, '\'', 'z', '\n'}), '\'', "AB", '\'', "z"},
+        {"dropped byte before the quote", bytes({'A', 1, '\'', '\n'}), '\'', "A", '\'', ""},
+        {"not closed", "AB ; c\n", '\'', "AB ; c", '\n', ""},
+        {"not closed before CR LF", "AB\r\n", '\'', "AB", '\n', ""},
+        {"lone CR dropped", "A\rB'\n", '\'', "AB", '\'', ""},
+        {"Ctrl-Z ends it", bytes({'A', 26, 'B', '\'', '\n'}), '\'', "A", '\n', ""},
+        {"empty", "'\n", '\'', "", '\'', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader reader(c.source);
+        ASSERT_EQ(begin_line(reader.state), 0);
+        reader.state.scanner.inside_quotes = true;
+        std::string text = "x";
+        EXPECT_EQ(read_quoted(reader.state, static_cast<unsigned char>(c.quote), text), c.ended_by);
+        reader.state.scanner.inside_quotes = false;
+        EXPECT_EQ(text, "x" + c.text);
+        EXPECT_EQ(reader.rest_of_line(), c.rest);
+    }
+    // A character handed back comes first.
+    Reader reader("BC'\n");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    reader.state.scanner.inside_quotes = true;
+    unget_char(reader.state, 'A');
+    std::string text;
+    EXPECT_EQ(read_quoted(reader.state, '\'', text), '\'');
+    EXPECT_EQ(text, "ABC");
+}
+
 TEST(LineReader, UngetCharHoldsOneCharacter) {
     Reader reader("XY\n");
     ASSERT_EQ(begin_line(reader.state), 0);
