@@ -52,16 +52,23 @@ struct ErrorState {
 };
 
 // Source line reader. Written by source/line_reader. The current line is the
-// slice of source from line_start; the bytes of it read so far end at
-// source_position.
+// slice of source from line_start; its bytes end at line_end, found once when the
+// line begins, and the bytes of it read so far end at source_position.
 struct ReaderState {
     std::string_view source;
+    size_t source_end = 0;  // the first Ctrl-Z, or the end of the source
     size_t source_position = 0;
     uint16_t line_state = READING_LINE;
     uint16_t pushed_char = 0;
-    size_t read_limit = 0;  // the end of the source while a line is read, else 0
+    // line_end while a line is read and nothing is pushed back, else 0: the one
+    // bound the fast path of next_char checks.
+    size_t read_limit = 0;
     size_t line_start = 0;
-    size_t line_length = 0;  // bytes of the ended line before its line end
+    size_t line_end = 0;         // the line end (LF, or CR LF), a Ctrl-Z or the end
+    size_t next_line_start = 0;  // past the line end
+    size_t line_length = 0;      // bytes of the ended line before its line end
+    // No line end follows: the source ends with the line.
+    bool line_ends_source = false;
     uint16_t line_number = 0;
 };
 

@@ -44,8 +44,18 @@ void attach_memory_output(OutputFile& out, std::string_view shown_name) {
     out.in_memory = true;
 }
 
+void append_text(OutputFile& out, std::string_view text) {
+    std::string& buffer = out.buffer;
+    if (text.size() > buffer.capacity() - buffer.size() && text.size() > buffer.size()) {
+        // Growth by doubling would reserve twice a long text (a listed line of
+        // megabytes): room for it and the little that follows instead.
+        buffer.reserve(buffer.size() + text.size() + MESSAGE_ROOM);
+    }
+    buffer.append(text);
+}
+
 void write_text(OutputFile& out, std::string_view text) {
-    out.buffer.append(text);
+    append_text(out, text);
     after_write(out);
 }
 

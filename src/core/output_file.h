@@ -28,6 +28,9 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
 // A stream with no file behind it: what is written stays in out.buffer.
 void attach_memory_output(OutputFile& out, std::string_view shown_name);
 void write_text(OutputFile& out, std::string_view text);
+// write_text without the flush check, for a line put together in pieces. A long
+// text costs no more than its own size.
+void append_text(OutputFile& out, std::string_view text);
 void write_char(OutputFile& out, char ch);
 void flush_output_file(OutputFile& out);
 // For text added to the buffer directly: flushes when the buffer is due.

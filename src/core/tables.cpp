@@ -155,45 +155,86 @@ constexpr size_t longest_name(const Row (&table)[N]) {
 
 constexpr size_t LONGEST_MNEMONIC = longest_name(opcode_table);
 constexpr size_t LONGEST_REGISTER = longest_name(register_table);
+static_assert(LONGEST_MNEMONIC <= 8 && LONGEST_REGISTER <= 8, "a name must fit in one word");
 
-// For each first byte, the rows whose names begin with it: the binary search
-// then runs over those rows only, and finds exactly what it finds over all.
-struct FirstByteRange {
-    uint8_t first[128];
-    uint8_t past_last[128];
-};
-
-template <typename Row, size_t N>
-constexpr FirstByteRange first_byte_ranges(const Row (&table)[N]) {
-    FirstByteRange ranges{};
-    for (size_t row = N; row-- > 0;) {
-        auto byte = static_cast<uint8_t>(table[row].name[0]);
-        if (ranges.past_last[byte] == 0) ranges.past_last[byte] = static_cast<uint8_t>(row + 1);
-        ranges.first[byte] = static_cast<uint8_t>(row);
+// A name of up to eight bytes as one number, its first byte lowest. The
+// comparison of names reads a zero byte in a key as its end, so nothing after
+// one is part of the number.
+constexpr uint64_t packed_name(std::string_view name) {
+    uint64_t packed = 0;
+    for (size_t i = 0; i < name.size() && name[i] != 0; ++i) {
+        packed |= uint64_t{static_cast<uint8_t>(name[i])} << (8 * i);
     }
-    return ranges;
+    return packed;
 }
 
-constexpr FirstByteRange OPCODE_RANGES = first_byte_ranges(opcode_table);
-constexpr FirstByteRange REGISTER_RANGES = first_byte_ranges(register_table);
+// A multiplicative hash of the packed name, chosen at compile time so that no two
+// rows of a table share a slot. A slot holds its row's index plus one (0: no
+// row); a key is then found by one multiplication and one comparison of its
+// packed form with the row's, which is exactly the comparison of the names,
+// since no row name holds a zero byte.
+template <size_t ROWS, unsigned SLOT_BITS>
+struct HashIndex {
+    uint64_t multiplier = 0;  // 0 when no multiplier without collisions was found
+    uint8_t slot_row[size_t{1} << SLOT_BITS] = {};
+    uint64_t row_key[ROWS] = {};
 
-template <typename Row>
-const Row* search_by_first_byte(const Row* table, const FirstByteRange& ranges,
-                                std::string_view key) {
-    if (key.empty()) return nullptr;
-    auto byte = static_cast<uint8_t>(key[0]);
-    if (byte >= 128 || ranges.past_last[byte] == 0) return nullptr;
-    return search_table(table + ranges.first[byte], table + ranges.past_last[byte], key);
+    constexpr size_t slot(uint64_t key) const {
+        return static_cast<size_t>((key * multiplier) >> (64 - SLOT_BITS));
+    }
+};
+
+// Odd multipliers with well-mixed bits, one per attempt (the splitmix64 sequence).
+constexpr uint64_t candidate_multiplier(uint64_t attempt) {
+    uint64_t x = attempt + 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return (x ^ (x >> 31)) | 1;
+}
+
+template <unsigned SLOT_BITS, typename Row, size_t N>
+constexpr HashIndex<N, SLOT_BITS> build_hash_index(const Row (&table)[N]) {
+    static_assert(N < 255, "a slot holds a row index in one byte");
+    for (uint64_t attempt = 0; attempt < 10000; ++attempt) {
+        HashIndex<N, SLOT_BITS> index{};
+        index.multiplier = candidate_multiplier(attempt);
+        bool collision = false;
+        for (size_t row = 0; row < N && !collision; ++row) {
+            index.row_key[row] = packed_name(table[row].name);
+            size_t slot = index.slot(index.row_key[row]);
+            collision = index.slot_row[slot] != 0;
+            index.slot_row[slot] = static_cast<uint8_t>(row + 1);
+        }
+        if (!collision) return index;
+    }
+    return {};
+}
+
+constexpr auto OPCODE_INDEX = build_hash_index<10>(opcode_table);
+constexpr auto REGISTER_INDEX = build_hash_index<6>(register_table);
+static_assert(OPCODE_INDEX.multiplier != 0, "no two mnemonics may share a slot");
+static_assert(REGISTER_INDEX.multiplier != 0, "no two register names may share a slot");
+
+template <typename Row, size_t N, unsigned SLOT_BITS>
+const Row* find_by_hash(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& index,
+                        std::string_view key) {
+    uint64_t packed = packed_name(key);
+    unsigned row = index.slot_row[index.slot(packed)];
+    if (row == 0 || index.row_key[row - 1] != packed) return nullptr;
+    return &table[row - 1];
 }
 
 }  // namespace
 
+// A key longer than every name of the table cannot be in it; the others are
+// found by the hash. Key bytes of 0x80 or more never equal a row's byte, so they
+// never match, as in the signed comparison of names.
 const OpcodeEntry* lookup_opcode(std::string_view name) {
     if (name.size() > LONGEST_MNEMONIC) return nullptr;
-    return search_by_first_byte(opcode_table, OPCODE_RANGES, name);
+    return find_by_hash(opcode_table, OPCODE_INDEX, name);
 }
 
 const RegisterEntry* lookup_register(std::string_view name) {
     if (name.size() > LONGEST_REGISTER) return nullptr;
-    return search_by_first_byte(register_table, REGISTER_RANGES, name);
+    return find_by_hash(register_table, REGISTER_INDEX, name);
 }

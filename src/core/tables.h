@@ -1,6 +1,6 @@
 // The assembler's vocabulary: every mnemonic and directive, every register and
-// condition name, in tables sorted by name and searched by one binary search;
-// and the register codes and operand classes, one number space from which the
+// condition name, in tables sorted by name and found by a hash chosen at compile
+// time; and the register codes and operand classes, one number space from which the
 // encoder derives the Z80's bit fields.
 #pragma once
 
@@ -110,6 +110,7 @@ extern const uint16_t im_mode_table[3];
 // when the row sorts first. A key byte of 0x80 or more therefore never matches.
 int16_t compare_name(const char* row_name, std::string_view key);
 
+// A binary search of rows sorted by compare_name: the order the tables keep.
 template <typename Row>
 const Row* search_table(const Row* first, const Row* past_last, std::string_view key) {
     const Row* low = first;

@@ -157,10 +157,9 @@ void put_hex(Sink& out, uint16_t value, unsigned width) {
 
 }  // namespace
 
-// The conversions the listing and the object file use most, on short paths that
-// print what the general conversion would: "%02x", "%04x", "%5u", and "%s" and
-// "%c" without a width. `at` is just past the '%'; returns false, with nothing
-// written, for any other conversion.
+// The most common conversions, on short paths that print what the general one
+// would: "%02x", "%04x", "%5u", and "%s" and "%c" without a width. `at` is just
+// past the '%'; returns false, with nothing written, for any other conversion.
 bool fast_conversion(Sink& out, std::string_view format, size_t& at, MessageArgs args,
                      size_t& next_arg) {
     size_t i = at;
@@ -277,8 +276,7 @@ void write_hex_bytes(OutputFile& stream, std::span<const uint8_t> bytes) {
 }
 
 void write_message(OutputFile& stream, std::string_view format, MessageArgs args) {
-    // Formatting straight into the stream's buffer keeps the formatter the only
-    // writer of text without a copy per call.
+    // Formatted straight into the stream's buffer, without a copy per call.
     format_message(stream.buffer, format, args);
     after_write(stream);
 }

@@ -1,4 +1,5 @@
-// The message formatter: the one way formatted text is produced. Its conversion
+// The message formatter: the way messages are produced (the listing and the object
+// file, whose lines have fixed columns, are written directly). Its conversion
 // language looks like printf's but is its own: the width is also a maximum, every
 // conversion takes one argument, hexadecimal is upper case, and an unknown
 // conversion character prints itself.

@@ -1,45 +1,89 @@
 #include "output/listing.h"
 
+#include <cstring>
+
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "source/line_reader.h"
-#include "output/formatter.h"
 
+// The listing is written straight into the stream's buffer: its lines have fixed
+// columns, so nothing needs the formatter's conversion language.
 namespace {
 
 constexpr size_t BYTES_SHOWN = 6;
 constexpr char FORM_FEED = 12;
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+char* put_text(char* to, std::string_view text) {
+    if (!text.empty()) std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+char* put_hex_byte(char* to, uint8_t value) {
+    to[0] = HEX_DIGITS[value >> 4];
+    to[1] = HEX_DIGITS[value & 0xF];
+    return to + 2;
+}
+
+char* put_hex_word(char* to, uint16_t value) {
+    to = put_hex_byte(to, static_cast<uint8_t>(value >> 8));
+    return put_hex_byte(to, static_cast<uint8_t>(value & 0xFF));
+}
+
+// The digits of value, in a buffer of five: a 16-bit number never needs more.
+std::string_view decimal_text(uint16_t value, char (&digits)[5]) {
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    return std::string_view(p, static_cast<size_t>(end - p));
+}
+
+void write_decimal(OutputFile& out, uint16_t value) {
+    char digits[5];
+    write_text(out, decimal_text(value, digits));
+}
 
 void write_page_header(AssemblyState& state) {
     OutputFile& out = state.listing.listing_file;
     if (state.listing.page_number != 0) write_char(out, FORM_FEED);
-    write_message(out, "TALVERIN Z80 ASSEMBLER: ");
+    write_text(out, "TALVERIN Z80 ASSEMBLER: ");
     size_t field = state.options.page_width > 34 ? state.options.page_width - 34u : 0;
     std::string_view title = state.listing.title_text;
     if (title.size() > field) title = title.substr(0, field);
     write_text(out, title);
     out.buffer.append(field - title.size(), ' ');
     ++state.listing.page_number;
-    write_message(out, "PAGE: %u\n\n", {state.listing.page_number});
+    write_text(out, "PAGE: ");
+    write_decimal(out, state.listing.page_number);
+    write_text(out, "\n\n");
 }
 
 void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
-    // The entry, after a line end or the separator where one is due, in one write.
-    static constexpr std::string_view SHORT_FORMATS[] = {"%-8s-%04x", "   %-8s-%04x",
-                                                         "\n%-8s-%04x"};
-    static constexpr std::string_view LONG_FORMATS[] = {"%-24s-%04x", "   %-24s-%04x",
-                                                        "\n%-24s-%04x"};
+    // The entry, after a line end or the separator where one is due: the name
+    // left-justified in a field of 8 (or 24 for a longer name) and cut to it,
+    // '-', and the value in four hexadecimal digits.
     bool long_name = entry.name.size() > 8;
+    size_t field = long_name ? 24 : 8;
     unsigned width = long_name ? 29 : 13;
     if (state.listing.symbol_column != 0) width += 3;
-    size_t prefix = state.listing.symbol_column != 0 ? 1 : 0;  // the separator
+    std::string_view prefix = state.listing.symbol_column != 0 ? "   " : "";
     if (state.listing.symbol_column + width >= state.options.page_width) {
-        prefix = 2;  // a line end instead
+        prefix = "\n";
         state.listing.symbol_column = 0;
         width -= 3;
     }
-    write_message(state.listing.listing_file, (long_name ? LONG_FORMATS : SHORT_FORMATS)[prefix],
-                  {entry.name, entry.value});
+    std::string_view name = entry.name.substr(0, field);
+    char text[3 + 24 + 5];  // the separator, the widest field, "-" and four digits
+    char* to = put_text(text, prefix);
+    to = put_text(to, name);
+    std::memset(to, ' ', field - name.size());
+    to += field - name.size();
+    *to++ = '-';
+    to = put_hex_word(to, entry.value);
+    write_text(state.listing.listing_file, std::string_view(text, static_cast<size_t>(to - text)));
     state.listing.symbol_column = static_cast<uint16_t>(state.listing.symbol_column + width);
 }
 
@@ -64,39 +108,42 @@ void page_check(AssemblyState& state) {
     write_page_header(state);
 }
 
-namespace {
-
-// The format of a listed statement with 0 to 6 bytes shown: the address, six byte
-// fields (a byte, or three blanks), the '+' mark, the line number and the line.
-constexpr std::string_view STATEMENT_FORMATS[BYTES_SHOWN + 1] = {
-    "%04x                    %c%5u  %s\n",
-    "%04x  %02x                %c%5u  %s\n",
-    "%04x  %02x %02x             %c%5u  %s\n",
-    "%04x  %02x %02x %02x          %c%5u  %s\n",
-    "%04x  %02x %02x %02x %02x       %c%5u  %s\n",
-    "%04x  %02x %02x %02x %02x %02x    %c%5u  %s\n",
-    "%04x  %02x %02x %02x %02x %02x %02x %c%5u  %s\n",
-};
-
-}  // namespace
-
+// A listed statement: the address, six byte fields (a byte and a blank, or three
+// blanks), the '+' mark when more bytes were made than shown, the line number in
+// five columns, two blanks and the raw line, zero bytes included, then a line end.
 void list_line(AssemblyState& state) {
     if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable)) return;
     page_check(state);
+    constexpr size_t COLUMNS_BEFORE_TEXT = 4 + 2 + 3 * BYTES_SHOWN + 1 + 5 + 2;
+    constexpr size_t FIRST_BYTE_COLUMN = 6;
+    constexpr size_t MARK_COLUMN = FIRST_BYTE_COLUMN + 3 * BYTES_SHOWN;
     size_t shown = state.code.code_length < BYTES_SHOWN ? state.code.code_length : BYTES_SHOWN;
-    MessageArg args[BYTES_SHOWN + 4];
-    size_t count = 0;
-    args[count++] = MessageArg(state.code.listing_address);
-    for (size_t i = 0; i < shown; ++i) args[count++] = MessageArg(uint16_t{state.code.code_buffer[i]});
-    // The raw line is written whole, zero bytes included, with its line end.
-    uint16_t more = state.code.code_length > BYTES_SHOWN ? '+' : ' ';
-    args[count++] = MessageArg(more);
-    args[count++] = MessageArg(state.reader.line_number);
-    args[count++] = MessageArg(line_text(state));
-    write_message(state.listing.listing_file, STATEMENT_FORMATS[shown], MessageArgs(args, count));
+    // The columns start as blanks and are put together here, then go to the
+    // stream with the line.
+    char columns[COLUMNS_BEFORE_TEXT];
+    std::memset(columns, ' ', sizeof columns);
+    put_hex_word(columns, state.code.listing_address);
+    for (size_t i = 0; i < shown; ++i) {
+        put_hex_byte(columns + FIRST_BYTE_COLUMN + 3 * i, state.code.code_buffer[i]);
+    }
+    if (state.code.code_length > BYTES_SHOWN) columns[MARK_COLUMN] = '+';
+    // The line number, right-aligned in five columns.
+    char* to = columns + MARK_COLUMN + 1 + 5;
+    uint16_t line_number = state.reader.line_number;
+    do {
+        *--to = static_cast<char>('0' + line_number % 10);
+        line_number = static_cast<uint16_t>(line_number / 10);
+    } while (line_number != 0);
+    OutputFile& out = state.listing.listing_file;
+    out.buffer.append(columns, sizeof columns);
+    append_text(out, line_text(state));
+    write_char(out, '\n');
     if (state.errors.line_error != 0) {
-        write_message(state.listing.listing_file, "  ** ERROR ** - %u - %s\n",
-                      {state.errors.line_error, error_message_table[state.errors.line_error]});
+        write_text(out, "  ** ERROR ** - ");
+        write_decimal(out, state.errors.line_error);
+        write_text(out, " - ");
+        write_text(out, error_message_table[state.errors.line_error]);
+        write_char(out, '\n');
     }
 }
 
@@ -108,9 +155,9 @@ void list_symbols(AssemblyState& state) {
     if (!state.symbols.entries.empty() && state.options.symbol_listing) {
         state.listing.new_page_pending = true;
         page_check(state);
-        write_message(state.listing.listing_file, "SYMBOL TABLE:\n\n");
+        write_text(state.listing.listing_file, "SYMBOL TABLE:\n\n");
         walk_symbols(state);
     }
-    if (state.listing.symbol_column != 0) write_message(state.listing.listing_file, "\n");
+    if (state.listing.symbol_column != 0) write_char(state.listing.listing_file, '\n');
     close_output_file(state.listing.listing_file);
 }

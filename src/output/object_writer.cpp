@@ -21,7 +21,8 @@ void object_address(AssemblyState& state, uint16_t address) {
 
 void object_end(AssemblyState& state) {
     if (state.object.record_count != 0) object_flush(state);
-    write_message(state.object.object_file, state.options.intel_hex ? ":00000001FF\n" : "S9030000FC\n");
+    write_text(state.object.object_file,
+               state.options.intel_hex ? ":00000001FF\n" : "S9030000FC\n");
 }
 
 void object_flush(AssemblyState& state) {

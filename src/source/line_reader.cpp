@@ -1,15 +1,13 @@
 #include "source/line_reader.h"
 
+#include <cstring>
+
 #include "core/assembly_state.h"
 
 namespace {
 
 constexpr unsigned NEWLINE = '\n';
-constexpr unsigned CARRIAGE_RETURN = '\r';
-constexpr unsigned CONTROL_Z = 26;  // ends a DOS text file
-constexpr int CRLF_LINE_END = 0x100;  // a carriage return directly before a newline
-
-size_t captured(const AssemblyState& state) { return state.reader.source_position - state.reader.line_start; }
+constexpr char CONTROL_Z = 26;  // ends a DOS text file, wherever it stands
 
 // Ends the current line: its first `length` bytes become line_text.
 void end_line(AssemblyState& state, uint16_t new_state, size_t length) {
@@ -19,43 +17,52 @@ void end_line(AssemblyState& state, uint16_t new_state, size_t length) {
     ++state.reader.line_number;
 }
 
-void end_source(AssemblyState& state) {
-    size_t length = captured(state);
+// Finds where the line that starts at source_position ends, once: the next
+// newline (a carriage return directly before it belongs to the line end, as in
+// text mode), else the end of the source.
+void find_line_end(AssemblyState& state) {
+    ReaderState& reader = state.reader;
+    const char* data = reader.source.data();
+    size_t start = reader.source_position;
+    const void* newline = start < reader.source_end
+                              ? std::memchr(data + start, '\n', reader.source_end - start)
+                              : nullptr;
+    if (newline != nullptr) {
+        size_t at = static_cast<size_t>(static_cast<const char*>(newline) - data);
+        reader.line_end = at > start && data[at - 1] == '\r' ? at - 1 : at;
+        reader.next_line_start = at + 1;
+        reader.line_ends_source = false;
+    } else {
+        reader.line_end = reader.source_end > start ? reader.source_end : start;
+        reader.next_line_start = reader.source.size();
+        reader.line_ends_source = true;
+    }
+    reader.read_limit = reader.line_end;
+}
+
+// The reading has reached line_end: the line is over, and with it perhaps the source.
+unsigned finish_line(AssemblyState& state) {
+    ReaderState& reader = state.reader;
+    size_t length = reader.line_end - reader.line_start;
+    if (!reader.line_ends_source) {
+        end_line(state, LINE_ENDED, length);
+        reader.source_position = reader.next_line_start;
+        return NEWLINE;
+    }
     if (length != 0) {
         end_line(state, END_OF_SOURCE, length);
     } else {
-        state.reader.line_state = END_OF_SOURCE;
-        state.reader.read_limit = 0;
+        reader.line_state = END_OF_SOURCE;
+        reader.read_limit = 0;
     }
-    state.reader.source_position = state.reader.source.size();  // a Ctrl-Z ends the file too
+    reader.source_position = reader.source.size();  // a Ctrl-Z ends the file too
+    return NEWLINE;
 }
 
-// Reads one byte of the source; -1 at the end of the file (or at a Ctrl-Z).
-// A carriage return directly before a newline is dropped, as text mode does.
-int read_source_byte(AssemblyState& state) {
-    std::string_view data = state.reader.source;
-    if (state.reader.source_position >= data.size()) return -1;
-    unsigned ch = static_cast<unsigned char>(data[state.reader.source_position]);
-    if (ch == CARRIAGE_RETURN && state.reader.source_position + 1 < data.size() &&
-        data[state.reader.source_position + 1] == '\n') {
-        return CRLF_LINE_END;
-    }
-    if (ch == CONTROL_Z) return -1;
-    ++state.reader.source_position;
-    return static_cast<int>(ch);
-}
-
-// Skips a comment up to (not including) the line end or the end of the file.
-void skip_comment(AssemblyState& state) {
-    std::string_view data = state.reader.source;
-    size_t pos = state.reader.source_position;
-    while (pos < data.size()) {
-        char c = data[pos];
-        if (c == '\n' || c == static_cast<char>(CONTROL_Z)) break;
-        if (c == '\r' && pos + 1 < data.size() && data[pos + 1] == '\n') break;
-        ++pos;
-    }
-    state.reader.source_position = pos;
+size_t first_control_z(std::string_view text) {
+    const void* found = text.empty() ? nullptr : std::memchr(text.data(), CONTROL_Z, text.size());
+    return found == nullptr ? text.size()
+                            : static_cast<size_t>(static_cast<const char*>(found) - text.data());
 }
 
 }  // namespace
@@ -64,61 +71,93 @@ std::string_view line_text(const AssemblyState& state) {
     return state.reader.source.substr(state.reader.line_start, state.reader.line_length);
 }
 
-void load_source(AssemblyState& state, std::string_view text) { state.reader.source = text; }
+void load_source(AssemblyState& state, std::string_view text) {
+    state.reader.source = text;
+    state.reader.source_end = first_control_z(text);
+}
 
 void rewind_source(AssemblyState& state) {
-    state.reader.source_position = 0;
-    state.reader.line_state = READING_LINE;
-    state.reader.read_limit = state.reader.source.size();
-    state.reader.line_start = 0;
-    state.reader.line_length = 0;
-    state.reader.pushed_char = 0;
-    state.reader.line_number = 0;
+    ReaderState& reader = state.reader;
+    reader.source_end = first_control_z(reader.source);
+    reader.source_position = 0;
+    reader.line_state = READING_LINE;
+    reader.line_start = 0;
+    reader.line_length = 0;
+    reader.pushed_char = 0;
+    reader.line_number = 0;
+    find_line_end(state);
 }
 
 int begin_line(AssemblyState& state) {
-    state.reader.pushed_char = 0;
-    state.reader.line_start = state.reader.source_position;
-    state.reader.line_length = 0;
-    if (state.reader.line_state == END_OF_SOURCE) return 1;
-    state.reader.line_state = READING_LINE;
-    state.reader.read_limit = state.reader.source.size();
+    ReaderState& reader = state.reader;
+    reader.pushed_char = 0;
+    reader.line_start = reader.source_position;
+    reader.line_length = 0;
+    if (reader.line_state == END_OF_SOURCE) return 1;
+    reader.line_state = READING_LINE;
+    find_line_end(state);
     return 0;
 }
 
 unsigned next_char_slow(AssemblyState& state) {
-    if (state.reader.pushed_char != 0) {
-        unsigned ch = state.reader.pushed_char;
-        state.reader.pushed_char = 0;
+    ReaderState& reader = state.reader;
+    if (reader.pushed_char != 0) {
+        unsigned ch = reader.pushed_char;
+        reader.pushed_char = 0;
+        if (reader.line_state == READING_LINE) reader.read_limit = reader.line_end;
         return ch;
     }
-    if (state.reader.line_state != READING_LINE) return NEWLINE;
-    for (;;) {
-        bool first_byte = captured(state) == 0;
-        int byte = read_source_byte(state);
-        if (byte == ';' || (byte == '*' && first_byte)) {
-            if (!state.scanner.inside_quotes) {
-                skip_comment(state);
-                byte = read_source_byte(state);
-            }
+    if (reader.line_state != READING_LINE) return NEWLINE;
+    const char* data = reader.source.data();
+    for (size_t pos = reader.source_position; pos < reader.line_end; ++pos) {
+        unsigned ch = static_cast<unsigned char>(data[pos]);
+        // A ';' starts a comment outside quotes, and so does a '*' as the line's
+        // first byte; it runs to the line end.
+        if ((ch == ';' || (ch == '*' && pos == reader.line_start)) &&
+            !state.scanner.inside_quotes) {
+            reader.source_position = reader.line_end;
+            break;
         }
-        if (byte < 0) {
-            end_source(state);
-            return NEWLINE;
+        if ((ch >= 32 && ch <= 126) || ch == '\t') {
+            reader.source_position = pos + 1;
+            return ch;
         }
-        if (byte == '\n') {
-            end_line(state, LINE_ENDED, captured(state) - 1);
-            return NEWLINE;
-        }
-        if (byte == CRLF_LINE_END) {
-            end_line(state, LINE_ENDED, captured(state));
-            state.reader.source_position += 2;
-            return NEWLINE;
-        }
-        unsigned ch = static_cast<unsigned>(byte);
-        if ((ch >= 32 && ch <= 126) || ch == '\t') return ch;
         // Other control characters, DEL and bytes 128-255 stay in the line but are
         // never part of a statement.
+    }
+    reader.source_position = reader.line_end;
+    return finish_line(state);
+}
+
+void hold_char(AssemblyState& state, unsigned ch) {
+    // Once the line has ended every next_char gives a newline, so a newline handed
+    // back needs no keeping.
+    if (ch == NEWLINE && state.reader.line_state != READING_LINE && state.reader.pushed_char == 0) {
+        return;
+    }
+    state.reader.pushed_char = static_cast<uint16_t>(ch);
+    state.reader.read_limit = 0;
+}
+
+unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text) {
+    using namespace character_class;
+    ReaderState& reader = state.reader;
+    const char* const data = reader.source.data();
+    for (;;) {
+        // Inside quotes ';' and '*' are characters like any other: what next_char
+        // would hand over one by one is taken as a run.
+        size_t pos = reader.source_position;
+        size_t run = pos;
+        while (run < reader.read_limit) {
+            auto ch = static_cast<unsigned char>(data[run]);
+            if (ch == quote || !(has(ch, PLAIN) || ch == ';' || ch == '*')) break;
+            ++run;
+        }
+        text.append(data + pos, run - pos);
+        reader.source_position = run;
+        unsigned ch = next_char(state);
+        if (ch == quote || ch == NEWLINE) return ch;
+        text.push_back(static_cast<char>(ch));
     }
 }
 
@@ -136,38 +175,59 @@ struct NameRun {
     bool lower_case = false;
 };
 
-// Reads a run of name characters; the first other character is pushed back.
+// The name characters from `from` on, up to `limit`: where they end, and the
+// classes seen among them.
+const char* name_run_end(const char* from, const char* limit, uint8_t& seen) {
+    using namespace character_class;
+    while (from < limit) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+        ++from;
+    }
+    return from;
+}
+
+// Reads a run of name characters; the first other character is left unread.
 // Name characters are plain printable bytes, which next_char would hand over one
 // by one without a second look, so the run is taken from the line as it stands.
 NameRun read_name_run(AssemblyState& state, std::string& storage) {
     using namespace character_class;
     skip_blanks(state);
-    unsigned ch = next_char(state);
-    if (!is_name_char(ch)) {
-        unget_char(state, ch);
-        return {};
-    }
     const char* const data = state.reader.source.data();
+    // Before start once the line has ended or a character is pushed back.
+    const char* const limit = data + state.reader.read_limit;
     const char* const start = data + state.reader.source_position;
-    const char* const limit = data + state.reader.read_limit;  // before start once the line has ended
-    const char* end = start;
-    uint8_t seen = TABLE[ch];
-    while (end < limit) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
-        seen |= bits;
-        ++end;
-    }
-    NameRun run{{}, (seen & LOWER_CASE) != 0};
-    if (came_from_source(state, ch)) {
-        run.text = std::string_view(start - 1, static_cast<size_t>(end - start) + 1);
+    NameRun run;
+    uint8_t seen = 0;
+    if (start < limit && has(static_cast<unsigned char>(*start), PLAIN)) {
+        // The usual case: the name starts at the read position.
+        const char* end = name_run_end(start, limit, seen);
+        if (end == start) return {};
+        run = {std::string_view(start, static_cast<size_t>(end - start)), (seen & LOWER_CASE) != 0};
+        state.reader.source_position = static_cast<size_t>(end - data);
+        // Ended by a plain character, which stays unread: nothing can continue it.
+        if (end < limit && has(static_cast<unsigned char>(*end), PLAIN)) return run;
     } else {
-        storage.assign(1, static_cast<char>(ch));
-        storage.append(start, static_cast<size_t>(end - start));
-        run.text = storage;
+        unsigned ch = next_char(state);
+        if (!is_name_char(ch)) {
+            unget_char(state, ch);
+            return {};
+        }
+        const char* const after = data + state.reader.source_position;
+        seen = TABLE[ch];
+        const char* end = name_run_end(after, data + state.reader.read_limit, seen);
+        run.lower_case = (seen & LOWER_CASE) != 0;
+        if (came_from_source(state, ch)) {
+            run.text = std::string_view(after - 1, static_cast<size_t>(end - after) + 1);
+        } else {
+            storage.assign(1, static_cast<char>(ch));
+            storage.append(after, static_cast<size_t>(end - after));
+            run.text = storage;
+        }
+        state.reader.source_position = static_cast<size_t>(end - data);
     }
-    state.reader.source_position = static_cast<size_t>(end - data);
-    ch = next_char(state);
+    unsigned ch = next_char(state);
     if (is_name_char(ch)) {
         // Bytes that next_char drops (control characters, bytes above 126) do not
         // end a name: what follows them continues it.
@@ -192,12 +252,12 @@ std::string_view upper_cased(NameRun run, std::string& storage) {
 
 }  // namespace
 
-std::string_view read_name_view(AssemblyState& state, std::string& storage) {
+std::string_view read_name_view_general(AssemblyState& state, std::string& storage) {
     NameRun run = read_name_run(state, storage);
     return state.options.case_sensitive ? run.text : upper_cased(run, storage);
 }
 
-std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
+std::string_view read_mnemonic_view_general(AssemblyState& state, std::string& storage) {
     return upper_cased(read_name_run(state, storage), storage);
 }
 
@@ -215,4 +275,3 @@ void skip_line(AssemblyState& state) {
     while (next_char(state) != NEWLINE) {
     }
 }
-

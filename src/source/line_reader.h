@@ -24,8 +24,9 @@ unsigned next_char_slow(AssemblyState& state);
 
 // Returns 32..126, a tab or a newline.
 inline unsigned next_char(AssemblyState& state) {
-    // read_limit is 0 once the line has ended, so one comparison covers both.
-    if (state.reader.pushed_char == 0 && state.reader.source_position < state.reader.read_limit) {
+    // read_limit is 0 once the line has ended or a character was pushed back, so
+    // one comparison covers all three.
+    if (state.reader.source_position < state.reader.read_limit) {
         unsigned ch = static_cast<unsigned char>(state.reader.source[state.reader.source_position]);
         if (character_class::has(ch, character_class::PLAIN)) {
             ++state.reader.source_position;
@@ -34,12 +35,37 @@ inline unsigned next_char(AssemblyState& state) {
     }
     return next_char_slow(state);
 }
+// The slow path of unget_char: keeps ch apart until the next next_char.
+void hold_char(AssemblyState& state, unsigned ch);
+// Hands ch back: the next next_char returns it again.
 inline void unget_char(AssemblyState& state, unsigned ch) {
-    state.reader.pushed_char = static_cast<uint16_t>(ch);
+    ReaderState& reader = state.reader;
+    // Usually ch is the byte just read: reading it again from the line is the
+    // same as handing it back, and keeps the fast path of next_char open. (A
+    // read_limit of 0: the line has ended, or a character is held already.)
+    if (reader.read_limit != 0 && reader.source_position > reader.line_start &&
+        static_cast<unsigned char>(reader.source[reader.source_position - 1]) == ch &&
+        character_class::has(ch, character_class::PLAIN)) {
+        --reader.source_position;
+        return;
+    }
+    hold_char(state, ch);
 }
 
-// Skips spaces and tabs; the first other character is pushed back.
+// Skips spaces and tabs; the first other character is left unread.
 inline void skip_blanks(AssemblyState& state) {
+    // A run of blanks within the line, then the general way for whatever is not
+    // a plain character (a dropped byte, a comment, the line end, a pushed-back
+    // character).
+    const char* data = state.reader.source.data();
+    size_t pos = state.reader.source_position;
+    size_t limit = state.reader.read_limit;
+    while (pos < limit && (data[pos] == ' ' || data[pos] == '\t')) ++pos;
+    state.reader.source_position = pos;
+    if (pos < limit &&
+        character_class::has(static_cast<unsigned char>(data[pos]), character_class::PLAIN)) {
+        return;
+    }
     unsigned ch;
     do {
         ch = next_char(state);
@@ -55,10 +81,56 @@ inline unsigned peek_after_blanks(AssemblyState& state) {
 }
 void read_name(AssemblyState& state, std::string& buffer);
 void read_mnemonic(AssemblyState& state, std::string& buffer);
-// The same, without a copy where none is needed: the name as it stands in the
-// line when folding changes nothing, else its folded form in storage.
-std::string_view read_name_view(AssemblyState& state, std::string& storage);
-std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage);
+// The general paths of read_name_view and read_mnemonic_view: dropped bytes,
+// comments, the line end, pushed-back characters and folding.
+std::string_view read_name_view_general(AssemblyState& state, std::string& storage);
+std::string_view read_mnemonic_view_general(AssemblyState& state, std::string& storage);
+
+// A name that stands in the line as it is (ended by the line's end or by a plain
+// character that is no name character, and with nothing to fold when fold is
+// set): taken without a call. Returns false, having read nothing, for any other.
+inline bool take_plain_name(AssemblyState& state, bool fold, std::string_view& name) {
+    using namespace character_class;
+    skip_blanks(state);
+    const char* const data = state.reader.source.data();
+    const char* const start = data + state.reader.source_position;
+    const char* const limit = data + state.reader.read_limit;
+    if (start >= limit) return false;
+    uint8_t seen = TABLE[static_cast<unsigned char>(*start)];
+    if ((seen & PLAIN) == 0) return false;
+    const char* end = start;
+    while (end < limit) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+        ++end;
+    }
+    // At the line's end nothing can continue the name; before a dropped byte or a
+    // comment, the general path decides.
+    if (end != limit && (TABLE[static_cast<unsigned char>(*end)] & PLAIN) == 0) return false;
+    if (fold && (seen & LOWER_CASE) != 0) return false;
+    state.reader.source_position = static_cast<size_t>(end - data);
+    name = std::string_view(start, static_cast<size_t>(end - start));
+    return true;
+}
+
+// The same as read_name and read_mnemonic, without a copy where none is needed:
+// the name as it stands in the line when folding changes nothing, else its
+// folded form in storage.
+inline std::string_view read_name_view(AssemblyState& state, std::string& storage) {
+    std::string_view name;
+    if (take_plain_name(state, state.options.case_sensitive == 0, name)) return name;
+    return read_name_view_general(state, storage);
+}
+inline std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
+    std::string_view name;
+    if (take_plain_name(state, true, name)) return name;
+    return read_mnemonic_view_general(state, storage);
+}
+// The characters of a quoted string, read while the scanner is inside quotes, up
+// to the closing quote or the line's end, appended to text; returns the quote or
+// the newline that ended them.
+unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text);
 void skip_line(AssemblyState& state);
 // Upper-cases a letter unless names are case-sensitive (-c).
 inline unsigned fold_case(const AssemblyState& state, unsigned ch) {

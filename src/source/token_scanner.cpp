@@ -95,12 +95,14 @@ void scan_number(AssemblyState& state, unsigned ch) {
     convert_number(state, radix_from_suffix(state.scanner.token_text));
 }
 
-void scan_prefixed_number(AssemblyState& state, unsigned radix) {
+// The rarer scanners below stay out of line: next_token runs for every token,
+// and inlined they would make its frame, saved registers and all, larger.
+[[gnu::noinline]] void scan_prefixed_number(AssemblyState& state, unsigned radix) {
     state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
     convert_number(state, radix);
 }
 
-void scan_hex_or_location(AssemblyState& state) {
+[[gnu::noinline]] void scan_hex_or_location(AssemblyState& state) {
     unsigned ch = next_char(state);
     unget_char(state, ch);
     if (is_hex_digit(ch)) {
@@ -110,20 +112,12 @@ void scan_hex_or_location(AssemblyState& state) {
     }
 }
 
-void scan_string(AssemblyState& state, unsigned quote) {
+[[gnu::noinline]] void scan_string(AssemblyState& state, unsigned quote) {
     state.scanner.inside_quotes = true;
     state.scanner.current_token.kind_word = TOKEN_STRING;
     std::string& text = state.scanner.token_storage;
     text.clear();
-    for (;;) {
-        unsigned ch = next_char(state);
-        if (ch == quote) break;
-        if (ch == '\n') {
-            expression_error(state, ERR_STRING_DELIMITER);
-            break;
-        }
-        text.push_back(static_cast<char>(ch));
-    }
+    if (read_quoted(state, quote, text) == '\n') expression_error(state, ERR_STRING_DELIMITER);
     state.scanner.inside_quotes = false;
     state.scanner.token_text = text;
     uint16_t value = 0;
@@ -136,7 +130,7 @@ void scan_string(AssemblyState& state, unsigned quote) {
 }
 
 // "=" alone swaps bytes; "==", "=<" and "=>" are operators of their own.
-void scan_equals(AssemblyState& state) {
+[[gnu::noinline]] void scan_equals(AssemblyState& state) {
     unsigned ch = next_char(state);
     switch (ch) {
         case '=': set_token(state, COMPARISON_KIND, '='); return;
@@ -148,7 +142,7 @@ void scan_equals(AssemblyState& state) {
     }
 }
 
-void scan_angle(AssemblyState& state, unsigned first) {
+[[gnu::noinline]] void scan_angle(AssemblyState& state, unsigned first) {
     unsigned ch = next_char(state);
     if (ch == first) {
         set_token(state, COMPARISON_KIND, first == '<' ? OP_SHIFT_LEFT : OP_SHIFT_RIGHT);
@@ -162,7 +156,7 @@ void scan_angle(AssemblyState& state, unsigned first) {
 
 // A "!" is only ever "!=": whatever follows it is taken as the "=", with an error
 // but without spoiling the expression.
-void scan_not_equal(AssemblyState& state) {
+[[gnu::noinline]] void scan_not_equal(AssemblyState& state) {
     if (next_char(state) != '=') record_error(state, ERR_EXPRESSION_SYNTAX);
     set_token(state, COMPARISON_KIND, OP_NOT_EQUAL);
 }

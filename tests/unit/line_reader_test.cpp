@@ -211,6 +211,49 @@ TEST(LineReader, QuotesKeepTheSemicolon) {
     EXPECT_EQ(line_text(reader.state), "'a;b' ; real comment");
 }
 
+// Inside quotes: what next_char would give one by one, up to the quote or the
+// line end, with dropped bytes left out and ';' and '*' kept.
+TEST(LineReader, ReadQuotedStopsAtTheQuoteOrTheLineEnd) {
+    struct {
+        const char* name;
+        std::string source;  // the line after the opening quote
+        char quote;
+        std::string text;
+        unsigned ended_by;
+        std::string rest;  // what next_char gives after it, up to the newline
+    } const cases[] = {
+        {"closed", "AB'C\n", '\'', "AB", '\'', "C"},
+        {"the other quote is a character", "A'B\"x\n", '"', "A'B", '"', "x"},
+        {"semicolon and asterisk", "*;x;*'\n", '\'', "*;x;*", '\'', ""},
+        {"dropped bytes left out", bytes({'A', 0, 'B', 200, '\'', 'z', '\n'}), '\'', "AB", '\'', "z"},
+        {"dropped byte before the quote", bytes({'A', 1, '\'', '\n'}), '\'', "A", '\'', ""},
+        {"not closed", "AB ; c\n", '\'', "AB ; c", '\n', ""},
+        {"not closed before CR LF", "AB\r\n", '\'', "AB", '\n', ""},
+        {"lone CR dropped", "A\rB'\n", '\'', "AB", '\'', ""},
+        {"Ctrl-Z ends it", bytes({'A', 26, 'B', '\'', '\n'}), '\'', "A", '\n', ""},
+        {"empty", "'\n", '\'', "", '\'', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader reader(c.source);
+        ASSERT_EQ(begin_line(reader.state), 0);
+        reader.state.scanner.inside_quotes = true;
+        std::string text = "x";
+        EXPECT_EQ(read_quoted(reader.state, static_cast<unsigned char>(c.quote), text), c.ended_by);
+        reader.state.scanner.inside_quotes = false;
+        EXPECT_EQ(text, "x" + c.text);
+        EXPECT_EQ(reader.rest_of_line(), c.rest);
+    }
+    // A character handed back comes first.
+    Reader reader("BC'\n");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    reader.state.scanner.inside_quotes = true;
+    unget_char(reader.state, 'A');
+    std::string text;
+    EXPECT_EQ(read_quoted(reader.state, '\'', text), '\'');
+    EXPECT_EQ(text, "ABC");
+}
+
 TEST(LineReader, UngetCharHoldsOneCharacter) {
     Reader reader("XY\n");
     ASSERT_EQ(begin_line(reader.state), 0);
@@ -239,9 +282,43 @@ TEST(LineReader, SkipBlanksPushesBackTheNextCharacter) {
     EXPECT_EQ(next_char(reader.state), '\n');
     ASSERT_EQ(begin_line(reader.state), 0);
     skip_blanks(reader.state);
-    EXPECT_EQ(reader.state.reader.pushed_char, '\n');
     EXPECT_EQ(next_char(reader.state), '\n');
     EXPECT_EQ(reader.state.reader.line_number, 2);
+}
+
+// The character left unread is the one read again, whichever way it was left:
+// in the line, or handed back after it.
+TEST(LineReader, UngetCharOfTheCharacterJustReadReadsItAgain) {
+    Reader reader("AB\x01" "C;D\n");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    EXPECT_EQ(next_char(reader.state), 'A');
+    unget_char(reader.state, 'A');
+    EXPECT_EQ(next_char(reader.state), 'A');
+    EXPECT_EQ(next_char(reader.state), 'B');
+    EXPECT_EQ(next_char(reader.state), 'C');
+    unget_char(reader.state, 'C');
+    EXPECT_EQ(next_char(reader.state), 'C');
+    // A character that is not the one before the read position is held apart.
+    unget_char(reader.state, 'B');
+    EXPECT_EQ(next_char(reader.state), 'B');
+    EXPECT_EQ(next_char(reader.state), '\n');
+    EXPECT_EQ(line_text(reader.state), "AB\x01" "C;D");
+}
+
+TEST(LineReader, SkipBlanksGoesOnOverDroppedBytesAndStopsAtAComment) {
+    Reader reader(" \x01\t\x7F X\n \x02 ; c\n\t\x03");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    skip_blanks(reader.state);
+    EXPECT_EQ(next_char(reader.state), 'X');
+    EXPECT_EQ(next_char(reader.state), '\n');
+    ASSERT_EQ(begin_line(reader.state), 0);
+    EXPECT_EQ(peek_after_blanks(reader.state), '\n');
+    EXPECT_EQ(line_text(reader.state), " \x02 ; c");
+    ASSERT_EQ(begin_line(reader.state), 0);
+    EXPECT_EQ(peek_after_blanks(reader.state), '\n');
+    EXPECT_EQ(reader.state.reader.line_state, END_OF_SOURCE);
+    EXPECT_EQ(line_text(reader.state), "\t\x03");
+    EXPECT_EQ(reader.state.reader.line_number, 3);
 }
 
 TEST(LineReader, SkipLineReadsThroughTheNewline) {
@@ -285,7 +362,7 @@ struct NameCase {
     bool case_sensitive;
     bool mnemonic;  // read_mnemonic rather than read_name
     std::string name;
-    unsigned next;  // the character left pushed back
+    unsigned next;  // the character left unread
 };
 
 TEST(LineReader, ReadNameAndReadMnemonic) {
@@ -311,6 +388,18 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
         {"AB\x80\x01" "cd:e f", false, false, "ABCD:E", ' '},
         {"l\x7F\x0C" "d", false, true, "LD", '\n'},
         {"x\xFFy", true, false, "xy", '\n'},
+        // Blanks with dropped bytes among them are skipped as one stretch.
+        {" \x01\t\x80 abc,", false, false, "ABC", ','},
+        {" \x01 ;abc", false, false, "", '\n'},
+        {"ab\x01;c", false, false, "AB", '\n'},
+        {"ab\x01 c", false, false, "AB", ' '},
+        {"ab\x01", false, false, "AB", '\n'},
+        {"ab;c", false, false, "AB", '\n'},
+        {"ab*c", false, false, "AB", '*'},
+        // A name that ends the line, before CR LF or a Ctrl-Z.
+        {"ab\r", false, false, "AB", '\n'},
+        {"ab\x1a" "cd", false, false, "AB", '\n'},
+        {"ab\r\r", false, false, "AB", '\n'},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.source) + (c.case_sensitive ? " with -c" : "") +
@@ -324,7 +413,6 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
             read_name(reader.state, buffer);
         }
         EXPECT_EQ(buffer, c.name);
-        EXPECT_EQ(reader.state.reader.pushed_char, c.next);
         EXPECT_EQ(next_char(reader.state), c.next);
     }
 }

@@ -446,4 +446,80 @@ TEST(Tables, RegisterCodesGiveTheZ80Fields) {
     for (uint16_t i = 0; i < 8; ++i) EXPECT_EQ(conditions[i] & 7, i);
 }
 
+// Every key of one or two bytes (none of them zero), and every three letters:
+// the lookups must find exactly the rows a linear search finds, and no key that
+// merely shares a row's hash slot.
+TEST(Tables, EveryShortKeyMatchesALinearSearch) {
+    std::vector<std::string> keys;
+    for (int a = 1; a < 256; ++a) {
+        keys.emplace_back(1, static_cast<char>(a));
+        for (int b = 1; b < 256; ++b) keys.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (char a = 'A'; a <= 'Z'; ++a) {
+        for (char b = 'A'; b <= 'Z'; ++b) {
+            for (char c = 'A'; c <= 'Z'; ++c) keys.push_back({a, b, c});
+        }
+    }
+    size_t opcodes_found = 0;
+    size_t registers_found = 0;
+    for (const std::string& key : keys) {
+        const OpcodeEntry* want_opcode = linear_find(opcode_table, key);
+        const OpcodeEntry* got_opcode = lookup_opcode(key);
+        ASSERT_EQ(got_opcode != nullptr, want_opcode != nullptr) << "opcode key '" << key << "'";
+        if (got_opcode != nullptr) {
+            EXPECT_STREQ(got_opcode->name, want_opcode->name);
+            ++opcodes_found;
+        }
+        const RegisterEntry* want_register = linear_find(register_table, key);
+        const RegisterEntry* got_register = lookup_register(key);
+        ASSERT_EQ(got_register != nullptr, want_register != nullptr) << "register key '" << key << "'";
+        if (got_register != nullptr) {
+            EXPECT_STREQ(got_register->name, want_register->name);
+            ++registers_found;
+        }
+    }
+    // Every opcode of up to three letters, and every register name.
+    EXPECT_EQ(opcodes_found, 62u);
+    EXPECT_EQ(registers_found, std::size(register_table));
+}
+
+// The comparison of names reads a zero byte in a key as the key's end: what
+// follows it is ignored, as long as the whole key is no longer than the table's
+// longest name.
+TEST(Tables, AZeroByteEndsAKey) {
+    using namespace std::string_literals;
+    struct {
+        const char* label;
+        std::string key;
+        const char* opcode;    // the row found, or nullptr
+        const char* register_name;
+    } const cases[] = {
+        {"A, zero", "A\0"s, nullptr, "A"},
+        {"A, zero, X is longer than any register name", "A\0X"s, nullptr, nullptr},
+        {"LD, two zeros", "LD\0\0"s, "LD", nullptr},
+        {"LD, zero, I", "LD\0I"s, "LD", nullptr},
+        {"HL, zero, then past the longest register", "HL\0"s, nullptr, nullptr},
+        {"TITLE and a zero is too long", "TITLE\0"s, nullptr, nullptr},
+        {"a zero alone", "\0"s, nullptr, nullptr},
+        {"a zero before a name", "\0LD"s, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const OpcodeEntry* opcode = lookup_opcode(c.key);
+        if (c.opcode == nullptr) {
+            EXPECT_EQ(opcode, nullptr);
+        } else {
+            ASSERT_NE(opcode, nullptr);
+            EXPECT_STREQ(opcode->name, c.opcode);
+        }
+        const RegisterEntry* reg = lookup_register(c.key);
+        if (c.register_name == nullptr) {
+            EXPECT_EQ(reg, nullptr);
+        } else {
+            ASSERT_NE(reg, nullptr);
+            EXPECT_STREQ(reg->name, c.register_name);
+        }
+    }
+}
+
 }  // namespace
