@@ -94,7 +94,7 @@ inline constexpr uint16_t SYMBOL_DEFINED = 0x0004;
 struct SymbolEntry {
     uint16_t flags = 0;  // 0 when just created
     uint16_t value = 0;
-    std::string_view name;  // refers to the key that owns the characters
+    std::string_view name;                // refers to the key that owns the characters
     SymbolEntry* next_created = nullptr;  // the entry pass 1 created after this one
 };
 
@@ -117,7 +117,8 @@ struct ByteOrder {
         size_t common = rest_a.size() < rest_b.size() ? rest_a.size() : rest_b.size();
         for (size_t i = 0; i < common; ++i) {
             if (rest_a[i] != rest_b[i]) {
-                return static_cast<unsigned char>(rest_a[i]) < static_cast<unsigned char>(rest_b[i]);
+                return static_cast<unsigned char>(rest_a[i]) <
+                       static_cast<unsigned char>(rest_b[i]);
             }
         }
         return rest_a.size() < rest_b.size();
@@ -158,7 +159,7 @@ struct DirectiveRequests {
     bool end_of_source = false;        // END
     bool start_address_given = false;  // END's operand, in pass 2
     uint16_t start_address = 0;
-    bool page_break = false;  // PAGE
+    bool page_break = false;   // PAGE
     bool title_given = false;  // TITLE; an empty title clears it
     std::string title;
 };

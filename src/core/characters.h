@@ -48,4 +48,3 @@ constexpr bool is_name_char(unsigned ch) {
     return character_class::has(ch, character_class::NAME_START | character_class::DIGIT);
 }
 constexpr unsigned to_upper(unsigned ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
-

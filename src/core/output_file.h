@@ -14,11 +14,11 @@ struct OutputFile {
     }
 
     std::FILE* file = nullptr;
-    bool owned = false;    // opened by us, so closed by us (not stdout or stderr)
-    bool failed = false;   // a write, flush or close failed
+    bool owned = false;       // opened by us, so closed by us (not stdout or stderr)
+    bool failed = false;      // a write, flush or close failed
     bool unbuffered = false;  // flush after every write (standard error)
     bool in_memory = false;   // no file: the buffer keeps everything written
-    std::string path;      // the name shown when a write fails
+    std::string path;         // the name shown when a write fails
     std::string buffer;
 };
 

@@ -47,13 +47,13 @@ inline constexpr uint16_t CLASS_MASK = 0x7F;
 
 // The opcode word of a directive's row: which directive it is. Synonyms share one.
 enum Directive : uint16_t {
-    DIRECTIVE_BYTES = 1,           // DB, FCB
-    DIRECTIVE_STORAGE = 2,         // DS, RMB
-    DIRECTIVE_WORDS = 3,           // DW, FDB
-    DIRECTIVE_REVERSED_WORDS = 4,  // DRW, RDB
-    DIRECTIVE_STRING = 5,          // FCC, STR
-    DIRECTIVE_STRING_HIGH_BIT = 6, // FCCH, STRH
-    DIRECTIVE_STRING_ZERO = 7,     // FCCZ, STRZ
+    DIRECTIVE_BYTES = 1,            // DB, FCB
+    DIRECTIVE_STORAGE = 2,          // DS, RMB
+    DIRECTIVE_WORDS = 3,            // DW, FDB
+    DIRECTIVE_REVERSED_WORDS = 4,   // DRW, RDB
+    DIRECTIVE_STRING = 5,           // FCC, STR
+    DIRECTIVE_STRING_HIGH_BIT = 6,  // FCCH, STRH
+    DIRECTIVE_STRING_ZERO = 7,      // FCCZ, STRZ
     DIRECTIVE_END = 8,
     DIRECTIVE_EQU = 9,
     DIRECTIVE_ORG = 10,

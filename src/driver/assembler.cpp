@@ -93,8 +93,8 @@ bool open_files(AssemblyState& state, const CommandLine& line, std::string& fail
     if (!line.listing_name.has_value()) {
         attach_output_file(listing, stdout, "stdout", false);
     } else {
-        failed_path = line.listing_derived ? base + ".LST"
-                                           : path_with_extension(*line.listing_name, "LST");
+        failed_path =
+            line.listing_derived ? base + ".LST" : path_with_extension(*line.listing_name, "LST");
         if (!open_output(state, listing, failed_path)) return false;
     }
     failed_path = line.object_name.has_value() ? path_with_extension(*line.object_name, "HEX")

@@ -45,7 +45,9 @@ bool apply_setting(AssemblyState& state, std::string_view arg, CommandLine& line
             line.listing_name = std::string(value);
             line.listing_derived = false;
             return true;
-        case 'P': state.options.page_length = static_cast<int16_t>(decimal_value(value) - 1); return true;
+        case 'P':
+            state.options.page_length = static_cast<int16_t>(decimal_value(value) - 1);
+            return true;
         case 'W': state.options.page_width = decimal_value(value); return true;
         default: return false;
     }
@@ -86,7 +88,7 @@ CommandLineResult parse_command_line(AssemblyState& state, std::span<const std::
     line.object_name.reset();
     for (std::string_view arg : args.subspan(1)) {
         bool accepted = !arg.empty() && arg[0] == '-' ? apply_flags(state, arg.substr(1), line)
-                                                       : apply_setting(state, arg, line);
+                                                      : apply_setting(state, arg, line);
         if (!accepted) return {false, std::string(arg)};
     }
     return {};

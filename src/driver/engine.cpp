@@ -81,7 +81,8 @@ int finish(AssemblyState& state) {
         write_message(state.listing.listing_file, "\n%u error(s) occured in this assembly.\n",
                       {error_count});
     }
-    if (!state.options.quiet) write_message(state.driver.error_file, "%u error(s).\n", {error_count});
+    if (!state.options.quiet)
+        write_message(state.driver.error_file, "%u error(s).\n", {error_count});
     list_symbols(state);
     if (state.listing.listing_file.failed) return fatal_status(state);
     object_end(state);
@@ -111,7 +112,8 @@ StatementOutcome assemble_next_statement(AssemblyState& state) {
     }
     if (state.symbols.overflowed) return StatementOutcome::fatal;
     carry_out_requests(state);
-    driver.location_counter = static_cast<uint16_t>(driver.location_counter + state.code.code_length);
+    driver.location_counter =
+        static_cast<uint16_t>(driver.location_counter + state.code.code_length);
     if (driver.pass_number == 2) {
         write_statement_output(state);
         if (output_failed(state)) return StatementOutcome::fatal;

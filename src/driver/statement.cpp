@@ -26,7 +26,8 @@ void read_label_field(AssemblyState& state, unsigned first) {
     }
     unget_char(state, first);
     state.driver.label_text = read_name_view(state, state.driver.label_storage);
-    if (!state.driver.label_text.empty() && state.driver.label_text.back() == ':') state.driver.label_text.remove_suffix(1);
+    if (!state.driver.label_text.empty() && state.driver.label_text.back() == ':')
+        state.driver.label_text.remove_suffix(1);
     if (lookup_register(state.driver.label_text) != nullptr) {
         record_error(state, ERR_LABEL_USE);
         state.driver.label_text = {};

@@ -27,7 +27,8 @@ uint16_t refuse(AssemblyState& state, uint16_t v) {
 
 uint16_t apply_infix(AssemblyState& state, uint16_t op, uint16_t v, uint16_t r) {
     switch (op) {
-        case '*': return static_cast<uint16_t>(static_cast<unsigned>(v) * r);  // not int: no overflow
+        case '*':
+            return static_cast<uint16_t>(static_cast<unsigned>(v) * r);  // not int: no overflow
         case '/': return r == 0 ? refuse(state, v) : static_cast<uint16_t>(v / r);
         case '\\': return r == 0 ? refuse(state, v) : static_cast<uint16_t>(v % r);
         case '+': return static_cast<uint16_t>(v + r);
@@ -57,7 +58,9 @@ uint16_t refuse_nesting(AssemblyState& state) {
 }
 
 struct DepthGuard {
-    explicit DepthGuard(AssemblyState& state) : state(state) { ++state.expression.expression_depth; }
+    explicit DepthGuard(AssemblyState& state) : state(state) {
+        ++state.expression.expression_depth;
+    }
     ~DepthGuard() { --state.expression.expression_depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -84,8 +87,7 @@ bool read_operand(AssemblyState& state, uint16_t limit, uint16_t& v) {
                 }
                 if ((token.kind_word & TOKEN_PREFIX) != 0) {
                     uint16_t op = token.value;
-                    uint16_t operand_limit =
-                        (op == '+' || op == '-') ? 0 : precedence_field(token);
+                    uint16_t operand_limit = (op == '+' || op == '-') ? 0 : precedence_field(token);
                     v = apply_prefix(op, evaluate(state, operand_limit));
                     return true;
                 }

@@ -30,7 +30,8 @@ uint16_t classify_bracketed_register(AssemblyState& state, uint16_t reg, uint16_
                 // and the closing parenthesis ends the level.
                 unget_token(state);
                 value = evaluate(state, LIMIT_PAREN);
-                if (value >= 0x0080 && value <= 0xFF7F) expression_error(state, ERR_ARGUMENT_FORMAT);
+                if (value >= 0x0080 && value <= 0xFF7F)
+                    expression_error(state, ERR_ARGUMENT_FORMAT);
             }
             return reg == REG_IX ? OPERAND_INDEX_IX : OPERAND_INDEX_IY;
         }
@@ -46,7 +47,8 @@ uint16_t classify_parenthesised(AssemblyState& state, uint16_t& value) {
         uint16_t reg = token.value;
         next_token(state);
         uint16_t operand_class = classify_bracketed_register(state, reg, value);
-        if (!is_operator(state.scanner.current_token, ')')) expression_error(state, ERR_EXPRESSION_SYNTAX);
+        if (!is_operator(state.scanner.current_token, ')'))
+            expression_error(state, ERR_EXPRESSION_SYNTAX);
         return operand_class;
     }
     unget_token(state);

@@ -165,7 +165,8 @@ bool fast_conversion(Sink& out, std::string_view format, size_t& at, MessageArgs
     size_t i = at;
     if (i + 2 < format.size() && format[i] == '0' && format[i + 2] == 'x' &&
         (format[i + 1] == '2' || format[i + 1] == '4')) {
-        put_hex(out, take_argument(args, next_arg).number, static_cast<unsigned>(format[i + 1] - '0'));
+        put_hex(out, take_argument(args, next_arg).number,
+                static_cast<unsigned>(format[i + 1] - '0'));
         at = i + 3;
         return true;
     }

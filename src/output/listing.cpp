@@ -112,7 +112,8 @@ void page_check(AssemblyState& state) {
 // blanks), the '+' mark when more bytes were made than shown, the line number in
 // five columns, two blanks and the raw line, zero bytes included, then a line end.
 void list_line(AssemblyState& state) {
-    if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable)) return;
+    if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable))
+        return;
     page_check(state);
     constexpr size_t COLUMNS_BEFORE_TEXT = 4 + 2 + 3 * BYTES_SHOWN + 1 + 5 + 2;
     constexpr size_t FIRST_BYTE_COLUMN = 6;

@@ -136,9 +136,7 @@ void scan_number(AssemblyState& state, unsigned ch) {
         case '=': set_token(state, COMPARISON_KIND, '='); return;
         case '<': set_token(state, BYTE_PREFIX_KIND, OP_LOW_BYTE); return;
         case '>': set_token(state, BYTE_PREFIX_KIND, OP_HIGH_BYTE); return;
-        default:
-            unget_char(state, ch);
-            set_token(state, BYTE_PREFIX_KIND, OP_SWAP_BYTES);
+        default: unget_char(state, ch); set_token(state, BYTE_PREFIX_KIND, OP_SWAP_BYTES);
     }
 }
 

@@ -74,7 +74,8 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
             place, make_symbol_key(std::string_view(characters, name.size())), SymbolEntry{});
         SymbolEntry* entry = &added->second;
         entry->name = added->first.name;
-        (table.last_created != nullptr ? table.last_created->next_created : table.first_created) = entry;
+        (table.last_created != nullptr ? table.last_created->next_created : table.first_created) =
+            entry;
         table.last_created = entry;
         return entry;
     } catch (const std::bad_alloc&) {
@@ -114,8 +115,10 @@ void define_label(AssemblyState& state, uint16_t address) {
     std::string_view label = state.driver.label_text;
     if (label.empty()) return;
     if (state.driver.pass_number == 1) {
-        if (SymbolEntry* entry = open_definition(state, label)) settle_definition(state, *entry, address);
+        if (SymbolEntry* entry = open_definition(state, label))
+            settle_definition(state, *entry, address);
         return;
     }
-    if (const SymbolEntry* entry = reach_definition(state, label)) check_definition(state, *entry, address);
+    if (const SymbolEntry* entry = reach_definition(state, label))
+        check_definition(state, *entry, address);
 }

@@ -79,7 +79,8 @@ void define_data(AssemblyState& state, uint16_t directive) {
         }
         if (directive == DIRECTIVE_BYTES && token_kind(token) == TOKEN_STRING &&
             string_stands_alone(state)) {
-            for (char ch : state.scanner.token_text) store_byte(state, static_cast<unsigned char>(ch));
+            for (char ch : state.scanner.token_text)
+                store_byte(state, static_cast<unsigned char>(ch));
             next_token(state);
             continue;
         }

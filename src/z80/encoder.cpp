@@ -44,8 +44,8 @@ void expect_comma(AssemblyState& state) {
 }
 
 void operand_error(AssemblyState& state, uint16_t operand_class) {
-    record_error(state, operand_class >= OPERAND_IMMEDIATE ? ERR_EXPRESSION_SYNTAX
-                                                           : ERR_INVALID_REGISTER);
+    record_error(state,
+                 operand_class >= OPERAND_IMMEDIATE ? ERR_EXPRESSION_SYNTAX : ERR_INVALID_REGISTER);
 }
 
 bool take_condition(uint16_t& operand_class, uint16_t last) {
@@ -84,7 +84,8 @@ void encode_im(AssemblyState& state, CodeCursor& cursor) {
     } else if (state.expression.operand_value > 2) {
         record_error(state, ERR_OUT_OF_RANGE);
     } else {
-        opcode_byte(state, cursor) |= static_cast<uint8_t>(im_mode_table[state.expression.operand_value]);
+        opcode_byte(state, cursor) |=
+            static_cast<uint8_t>(im_mode_table[state.expression.operand_value]);
     }
 }
 

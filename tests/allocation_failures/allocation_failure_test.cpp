@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembler.h"
 #include "core/assembly_state.h"
+#include "driver/assembler.h"
 #include "output/formatter.h"
 
 namespace {
@@ -31,7 +31,7 @@ struct Injector {
     long countdown = -1;        // allocations to let through before the failure; -1: none fails
     bool keep_failing = false;  // after the first failure, fail every allocation
     bool failing = false;
-    long allocations = 0;       // allocations seen while counting
+    long allocations = 0;  // allocations seen while counting
     bool counting = false;
 };
 Injector injector;
@@ -80,8 +80,12 @@ void with_failure_after(long allowed, bool keep_failing, Work work) {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return allocate_aligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return allocate_aligned(size, alignment);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return allocate(size);
@@ -124,13 +128,16 @@ TEST(AllocationFailure, FormatterPassesTheFailureOnAndKeepsAPrefix) {
     };
     const std::vector<Case> cases = {
         {"padding of 300 blanks", "%-300s|", {MessageArg("")}},
-        {"a listing line with a long text", "%04x  %02x %02x %c%5u  %s\n",
+        {"a listing line with a long text",
+         "%04x  %02x %02x %c%5u  %s\n",
          {MessageArg(uint16_t{0x1234}), MessageArg(uint16_t{0x3E}), MessageArg(uint16_t{1}),
-          MessageArg(uint16_t{'+'}), MessageArg(uint16_t{12}), MessageArg(std::string_view(long_text))}},
+          MessageArg(uint16_t{'+'}), MessageArg(uint16_t{12}),
+          MessageArg(std::string_view(long_text))}},
         {"plain text of 600 characters", std::string(600, '-'), {}},
-        {"many short pieces", std::string(100, 'a') + "%02x%02x%02x%02x" + std::string(200, 'b') + "%5u",
-         {MessageArg(uint16_t{1}), MessageArg(uint16_t{2}), MessageArg(uint16_t{3}), MessageArg(uint16_t{4}),
-          MessageArg(uint16_t{5})}},
+        {"many short pieces",
+         std::string(100, 'a') + "%02x%02x%02x%02x" + std::string(200, 'b') + "%5u",
+         {MessageArg(uint16_t{1}), MessageArg(uint16_t{2}), MessageArg(uint16_t{3}),
+          MessageArg(uint16_t{4}), MessageArg(uint16_t{5})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,7 +149,8 @@ TEST(AllocationFailure, FormatterPassesTheFailureOnAndKeepsAPrefix) {
                 bool threw = false;
                 with_failure_after(allowed, keep_failing, [&] {
                     try {
-                        format_message(destination, c.format, MessageArgs(c.args.data(), c.args.size()));
+                        format_message(destination, c.format,
+                                       MessageArgs(c.args.data(), c.args.size()));
                     } catch (const std::bad_alloc&) {
                         threw = true;
                     }
@@ -213,7 +221,8 @@ protected:
         std::vector<std::string_view> args(words.begin(), words.end());
         auto state = std::make_unique<AssemblyState>();
         Result result;
-        with_failure_after(allowed, keep_failing, [&] { result.status = run_assembler(*state, args); });
+        with_failure_after(allowed, keep_failing,
+                           [&] { result.status = run_assembler(*state, args); });
         state.reset();
         std::fflush(stderr);
         ::dup2(saved, 2);
@@ -248,7 +257,8 @@ TEST_F(WholeRun, EveryAllocationThatFailsEndsTheRunWithOneMessage) {
             unsigned overflows = 0;
             for (long allowed = 0; allowed < total; ++allowed) {
                 Result r = run(words, allowed, keep_failing);
-                SCOPED_TRACE((keep_failing ? "every allocation from the one after " : "the allocation after ") +
+                SCOPED_TRACE((keep_failing ? "every allocation from the one after "
+                                           : "the allocation after ") +
                              std::to_string(allowed) + " fails");
                 EXPECT_EQ(r.status, 255);
                 EXPECT_TRUE(std::regex_match(r.err, one_fatal_message)) << r.err;

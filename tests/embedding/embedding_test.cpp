@@ -60,22 +60,23 @@ TEST(Embedding, AProgramWithAnErrorGivesTheListingAndTheStatus) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.messages, "") << "quiet: neither the passes nor the total";
     const std::string header = "TALVERIN Z80 ASSEMBLER: " + std::string(46, ' ') + "PAGE: ";
-    EXPECT_EQ(result.listing,
-              header + "1\n"
-                       "\n"
-                       "0000  06 02                  1  START: LD B,2\n"
-                       "0002  10 FC                  2   DJNZ START\n"
-                       "0004  3E 00                  3   LD A,NOWHERE\n"
-                       "  ** ERROR ** - 5 - Undefined symbol\n"
-                       "0006  C9                     4   RET\n"
-                       "\n"
-                       "1 error(s) occured in this assembly.\n"
-                       "\f" +
-                  header + "2\n"
-                           "\n"
-                           "SYMBOL TABLE:\n"
-                           "\n"
-                           "START   -0000\n");
+    EXPECT_EQ(result.listing, header +
+                                  "1\n"
+                                  "\n"
+                                  "0000  06 02                  1  START: LD B,2\n"
+                                  "0002  10 FC                  2   DJNZ START\n"
+                                  "0004  3E 00                  3   LD A,NOWHERE\n"
+                                  "  ** ERROR ** - 5 - Undefined symbol\n"
+                                  "0006  C9                     4   RET\n"
+                                  "\n"
+                                  "1 error(s) occured in this assembly.\n"
+                                  "\f" +
+                                  header +
+                                  "2\n"
+                                  "\n"
+                                  "SYMBOL TABLE:\n"
+                                  "\n"
+                                  "START   -0000\n");
     // 06 02 10 FC 3E 00 C9 at 0000: the undefined value assembles as 0.
     EXPECT_EQ(result.object, "S10A0000060210FC3E00C9DA\nS9030000FC\n");
 }
@@ -110,14 +111,13 @@ TEST(Embedding, CaseSensitiveNames) {
     options.case_sensitive = true;
     ravlin::Assembly exact = ravlin::assemble(source, options);
     EXPECT_EQ(exact.status, 1) << "under -c LOOP is not loop";
-    EXPECT_EQ(exact.listing,
-              "TALVERIN Z80 ASSEMBLER: " + std::string(46, ' ') +
-                  "PAGE: 1\n"
-                  "\n"
-                  "0001  C3 00 00               2   JP LOOP\n"
-                  "  ** ERROR ** - 5 - Undefined symbol\n"
-                  "\n"
-                  "1 error(s) occured in this assembly.\n");
+    EXPECT_EQ(exact.listing, "TALVERIN Z80 ASSEMBLER: " + std::string(46, ' ') +
+                                 "PAGE: 1\n"
+                                 "\n"
+                                 "0001  C3 00 00               2   JP LOOP\n"
+                                 "  ** ERROR ** - 5 - Undefined symbol\n"
+                                 "\n"
+                                 "1 error(s) occured in this assembly.\n");
 }
 
 // An editor assembles the same buffer again and again: nothing of one call

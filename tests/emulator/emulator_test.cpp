@@ -80,7 +80,7 @@ std::string load_object_file(const std::string& text, bool intel, LoadedImage& i
 // ---------------------------------------------------------------------------
 
 class Checks {
-  public:
+public:
     void fail(const std::string& what) {
         std::cerr << "FAIL: " << what << "\n";
         ++failures_;
@@ -96,7 +96,7 @@ class Checks {
     }
     int failures() const { return failures_; }
 
-  private:
+private:
     int failures_ = 0;
 };
 
@@ -153,7 +153,7 @@ std::optional<Image> assemble(const fs::path& ravlin, const fs::path& source, Ch
 // ---------------------------------------------------------------------------
 
 class Machine {
-  public:
+public:
     explicit Machine(const Image& image) : memory(image) {
         cpu_ = z80ex_create(&Machine::read_memory, this, &Machine::write_memory, this,
                             &Machine::read_port, this, &Machine::write_port, this,
@@ -188,7 +188,7 @@ class Machine {
     std::function<std::uint8_t(std::uint8_t port)> on_input;
     std::function<void(std::uint8_t port, std::uint8_t value)> on_output;
 
-  private:
+private:
     static Machine& self(void* user) { return *static_cast<Machine*>(user); }
     static Z80EX_BYTE read_memory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* user) {
         return self(user).memory[address];
@@ -215,8 +215,7 @@ bool same_output(const std::string& expected, const std::string& actual, Checks&
                  const std::string& what) {
     std::size_t at = 0;
     auto matches = [](char e, char a) { return e == a || (e == '#' && hex_digit_value(a) >= 0); };
-    while (at < expected.size() && at < actual.size() && matches(expected[at], actual[at]))
-        ++at;
+    while (at < expected.size() && at < actual.size() && matches(expected[at], actual[at])) ++at;
     if (at == expected.size() && at == actual.size()) {
         checks.pass(what);
         return true;
@@ -285,8 +284,7 @@ void bdos(Machine& m, CpmRun& run, std::uint16_t& dma) {
             break;
         case 15: {  // open
             std::string name;
-            for (unsigned k = 1; k <= 11; ++k)
-                name += static_cast<char>(m.at(de + k));
+            for (unsigned k = 1; k <= 11; ++k) name += static_cast<char>(m.at(de + k));
             result = run.file && run.file->name == name ? 0 : 0xFF;
             break;
         }
@@ -320,9 +318,7 @@ void bdos(Machine& m, CpmRun& run, std::uint16_t& dma) {
         case 26:  // set the DMA address
             dma = de;
             break;
-        default:
-            run.trouble = "BDOS function " + std::to_string(function) + " not provided";
-            break;
+        default: run.trouble = "BDOS function " + std::to_string(function) + " not provided"; break;
     }
     m.set(regAF, static_cast<std::uint16_t>((m.reg(regAF) & 0xFF) | result << 8));
     m.set(regHL, static_cast<std::uint16_t>(result));
@@ -335,8 +331,7 @@ void run_cpm(const Image& program, CpmRun& run) {
     m.memory[0x0001] = 0x00;
     m.memory[0x0002] = 0x00;
     m.memory[kBdos] = 0xC9;
-    for (unsigned a = kFcb; a < 0x80; ++a)
-        m.memory[a] = 0;
+    for (unsigned a = kFcb; a < 0x80; ++a) m.memory[a] = 0;
     for (unsigned k = 0; k < 11; ++k) {
         m.memory[kFcb + 1 + k] = static_cast<std::uint8_t>(run.first_name[k]);
         m.memory[kFcb + 17 + k] = static_cast<std::uint8_t>(run.second_name[k]);
@@ -430,8 +425,7 @@ void test_cpm_dump(const Image& image, Checks& checks) {
     // 1300 bytes: eleven records, the last one partly filler; every byte
     // value occurs, printable or not.
     std::vector<std::uint8_t> data;
-    for (unsigned i = 0; i < 1300; ++i)
-        data.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
+    for (unsigned i = 0; i < 1300; ++i) data.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
 
     const std::vector<std::uint8_t> empty;
 
@@ -630,11 +624,8 @@ void test_monitor(const Image& image, Checks& checks) {
                 idle_polls = 0;
                 return static_cast<std::uint8_t>(c);
             }
-            case 0x10:
-                return 0x5A;
-            default:
-                trouble = "IN from port " + std::to_string(port);
-                return 0xFF;
+            case 0x10: return 0x5A;
+            default: trouble = "IN from port " + std::to_string(port); return 0xFF;
         }
     };
     m.on_output = [&](std::uint8_t port, std::uint8_t value) {

@@ -67,7 +67,8 @@ std::string page_header(unsigned page) {
 
 // One listed statement: address, up to six bytes, the '+' mark when there are
 // more, the 16-bit line number and the raw source text with a line end.
-std::string listing_row(unsigned address, const Bytes& bytes, unsigned line, std::string_view text) {
+std::string listing_row(unsigned address, const Bytes& bytes, unsigned line,
+                        std::string_view text) {
     std::string row = hex_number(address & 0xFFFF, 4);
     row += ' ';
     for (size_t i = 0; i < 6; ++i) {
@@ -155,7 +156,8 @@ bool ends_with(std::string_view text, std::string_view tail) {
 
 size_t count_of(std::string_view text, std::string_view part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -188,13 +190,16 @@ protected:
     }
 
     // Files of the work directory, by name.
-    void write_file(const std::string& name, std::string_view content) { ::write_file(dir / name, content); }
+    void write_file(const std::string& name, std::string_view content) {
+        ::write_file(dir / name, content);
+    }
     std::string read_file(const std::string& name) const { return ::read_file(dir / name); }
 
     // The names in the work directory.
     std::set<std::string> files() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -203,9 +208,10 @@ protected:
     RunResult run(const std::string& args, const std::string& stdout_target = "") {
         fs::path out_path = root / "stdout.txt";
         fs::path err_path = root / "stderr.txt";
-        std::string command = cat("cd ", shell_quote(dir.string()), " && ", shell_quote(RAVLIN_BINARY), " ", args,
-                                  " >", shell_quote(stdout_target.empty() ? out_path.string() : stdout_target),
-                                  " 2>", shell_quote(err_path.string()));
+        std::string command =
+            cat("cd ", shell_quote(dir.string()), " && ", shell_quote(RAVLIN_BINARY), " ", args,
+                " >", shell_quote(stdout_target.empty() ? out_path.string() : stdout_target), " 2>",
+                shell_quote(err_path.string()));
         RunResult result;
         result.status = run_shell(command);
         if (stdout_target.empty()) result.out = ::read_file(out_path);
@@ -249,7 +255,8 @@ TEST_F(HostileInput, MegabyteLinesAreReadWholeAndListedWhole) {
     std::vector<Case> cases;
     {
         Case c{"a comment line of 1 MB, then NOP", cat(comment_line, "\n NOP\n"), "", {0x00}};
-        c.listing_body = cat(listing_row(0, {}, 1, comment_line), listing_row(0, {0x00}, 2, " NOP"));
+        c.listing_body =
+            cat(listing_row(0, {}, 1, comment_line), listing_row(0, {0x00}, 2, " NOP"));
         cases.push_back(std::move(c));
     }
     {
@@ -260,7 +267,10 @@ TEST_F(HostileInput, MegabyteLinesAreReadWholeAndListedWhole) {
     {
         // The last line is a comment without a line end: it is neither processed
         // nor listed.
-        Case c{"a 1 MB '*' comment as the last line, without a line end", cat(" NOP\n", star_comment), "", {0x00}};
+        Case c{"a 1 MB '*' comment as the last line, without a line end",
+               cat(" NOP\n", star_comment),
+               "",
+               {0x00}};
         c.listing_body = listing_row(0, {0x00}, 1, " NOP");
         cases.push_back(std::move(c));
     }
@@ -394,7 +404,8 @@ TEST_F(HostileInput, HundredThousandParenthesesOrMinusSignsGiveError6) {
         row += '\n';
         std::string expected = listing_row(0, c.bytes, line, c.text);
         if (c.bytes_known) {
-            EXPECT_TRUE(same_text(row.substr(5), expected.substr(5))) << "bytes, line number and text";
+            EXPECT_TRUE(same_text(row.substr(5), expected.substr(5)))
+                << "bytes, line number and text";
         } else {
             ASSERT_GT(row.size(), 24u);
             EXPECT_TRUE(same_text(row.substr(24), expected.substr(24))) << "line number and text";
@@ -460,8 +471,8 @@ TEST_F(HostileInput, DwOfTenThousandItemsWritesAll20000Bytes) {
         EXPECT_TRUE(same_text(object, object_file(0, with_nop, c.intel)));
 
         // Six bytes and the '+' mark; the next statement at 4E20 (20,000).
-        std::string expected_listing =
-            cat(page_header(1), listing_row(0, bytes, 1, line), listing_row(0x4E20, {0x00}, 2, " NOP"));
+        std::string expected_listing = cat(page_header(1), listing_row(0, bytes, 1, line),
+                                           listing_row(0x4E20, {0x00}, 2, " NOP"));
         EXPECT_TRUE(same_text(read_file("dw.LST"), expected_listing));
     }
 }
@@ -498,7 +509,8 @@ TEST_F(HostileInput, LabelOfTenThousandCharactersIsKeptWholeAndListedCut) {
     expected += "SYMBOL TABLE:\n\n";
     expected += cat(first.substr(0, 24), "-0000", "   ", second.substr(0, 24), "-0001\n");
     EXPECT_TRUE(same_text(read_file("names.LST"), expected));
-    EXPECT_EQ(read_file("names.HEX"), object_file(0, {0x00, 0x00, 0xC3, 0x01, 0x00, 0x21, 0x00, 0x00}, false));
+    EXPECT_EQ(read_file("names.HEX"),
+              object_file(0, {0x00, 0x00, 0xC3, 0x01, 0x00, 0x21, 0x00, 0x00}, false));
 }
 
 // ---------------------------------------------------------------------------
@@ -507,12 +519,15 @@ TEST_F(HostileInput, LabelOfTenThousandCharactersIsKeptWholeAndListedCut) {
 TEST_F(HostileInput, NulAndHighBytesAreDroppedFromStatementsAndKeptInTheListing) {
     using namespace std::string_literals;
     std::vector<std::string> lines;
-    lines.push_back("\x80\xffSTART:\0 LD\x01 A,\x7f\xc8 5\0"s);           // 0000: 3E 05
-    lines.push_back("\0\0 DB 1\x80,\xfe" "2,'A\0BC\xff\x80" "D'"s);         // 0002: 01 02 41 42 43 44
+    lines.push_back("\x80\xffSTART:\0 LD\x01 A,\x7f\xc8 5\0"s);  // 0000: 3E 05
+    lines.push_back(
+        "\0\0 DB 1\x80,\xfe"
+        "2,'A\0BC\xff\x80"
+        "D'"s);  // 0002: 01 02 41 42 43 44
     lines.push_back("\xc3\xa9\tJP START\0\0 ; caf\xe9 \0\x80\xff note"s);  // 0008: C3 00 00
-    lines.push_back("\0"s);                                              // 000B: nothing
-    lines.push_back("\xff\xfe\xfd NOP\x7f"s);                            // 000B: 00
-    lines.push_back("*\0\x80 a comment line"s);                          // 000C: nothing
+    lines.push_back("\0"s);                                                // 000B: nothing
+    lines.push_back("\xff\xfe\xfd NOP\x7f"s);                              // 000B: 00
+    lines.push_back("*\0\x80 a comment line"s);                            // 000C: nothing
     lines.push_back("\x80* NOP"s);  // '*' is not the first byte: a bad label, error 9; 000C: 00
     {
         // " DB 7,8" with all of 80-FF spread between its characters: 000D: 07 08
@@ -521,7 +536,9 @@ TEST_F(HostileInput, NulAndHighBytesAreDroppedFromStatementsAndKeptInTheListing)
         unsigned high = 0x80;
         for (size_t i = 0; i < statement.size(); ++i) {
             text += statement[i];
-            unsigned stop = i + 1 == statement.size() ? 0x100 : high + 0x80 / static_cast<unsigned>(statement.size());
+            unsigned stop = i + 1 == statement.size()
+                                ? 0x100
+                                : high + 0x80 / static_cast<unsigned>(statement.size());
             for (; high < stop; ++high) text += static_cast<char>(high);
         }
         lines.push_back(text);
@@ -547,7 +564,8 @@ TEST_F(HostileInput, NulAndHighBytesAreDroppedFromStatementsAndKeptInTheListing)
 
     std::string expected = page_header(1);
     expected += listing_row(0x0000, {0x3E, 0x05}, 1, lines[0]);
-    expected += listing_row(0x0002, {0x01, 0x02, 0x41, 0x42, 0x43, 0x44}, 2, lines[1]);  // six: no '+'
+    expected +=
+        listing_row(0x0002, {0x01, 0x02, 0x41, 0x42, 0x43, 0x44}, 2, lines[1]);  // six: no '+'
     expected += listing_row(0x0008, {0xC3, 0x00, 0x00}, 3, lines[2]);
     expected += listing_row(0x000B, {}, 4, lines[3]);
     expected += listing_row(0x000B, {0x00}, 5, lines[4]);
@@ -561,11 +579,10 @@ TEST_F(HostileInput, NulAndHighBytesAreDroppedFromStatementsAndKeptInTheListing)
     expected += page_header(2);
     expected += "SYMBOL TABLE:\n\nSTART   -0000\n";
     EXPECT_TRUE(same_text(read_file("bytes.LST"), expected));
-    EXPECT_EQ(read_file("bytes.HEX"),
-              object_file(0,
-                          {0x3E, 0x05, 0x01, 0x02, 0x41, 0x42, 0x43, 0x44, 0xC3, 0x00, 0x00, 0x00, 0x00, 0x07, 0x08,
-                           0x41},
-                          false));
+    EXPECT_EQ(read_file("bytes.HEX"), object_file(0,
+                                                  {0x3E, 0x05, 0x01, 0x02, 0x41, 0x42, 0x43, 0x44,
+                                                   0xC3, 0x00, 0x00, 0x00, 0x00, 0x07, 0x08, 0x41},
+                                                  false));
 }
 
 // Whatever a binary file holds, the run ends normally, the status is the error
@@ -604,7 +621,8 @@ TEST_F(HostileInput, BinaryFilesAsSourceEndNormally) {
         RunResult r = run(cat("bin.asm ", c.options));
         ASSERT_GE(r.status, 0);
         EXPECT_LE(r.status, 254) << "no fatal condition";
-        ASSERT_TRUE(r.err.rfind("Pass 1... Pass 2... ", 0) == 0 && ends_with(r.err, " error(s).\n")) << r.err;
+        ASSERT_TRUE(r.err.rfind("Pass 1... Pass 2... ", 0) == 0 && ends_with(r.err, " error(s).\n"))
+            << r.err;
         unsigned errors = static_cast<unsigned>(std::stoul(r.err.substr(20)));
         EXPECT_EQ(r.err, pass_messages(errors));
         EXPECT_EQ(r.status, static_cast<int>(std::min(errors, 254u)));
@@ -630,7 +648,8 @@ TEST_F(HostileInput, EmptySourceGivesEmptyListingAndTheEndRecordOnly) {
         const char* options;
         const char* object;
     };
-    const Case cases[] = {{"", "S9030000FC\n"}, {"-f -s", "S9030000FC\n"}, {"-i -f -s", ":00000001FF\n"}};
+    const Case cases[] = {
+        {"", "S9030000FC\n"}, {"-f -s", "S9030000FC\n"}, {"-i -f -s", ":00000001FF\n"}};
     write_file("empty.asm", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -660,7 +679,8 @@ TEST_F(HostileInput, TwoHundredThousandEmptyLinesAreAllListedWithWrappingLineNum
     }
     std::string listing = read_file("lines.LST");
     EXPECT_EQ(page, 3509u);
-    EXPECT_EQ(static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n')), LINES + 2 * 3509u)
+    EXPECT_EQ(static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n')),
+              LINES + 2 * 3509u)
         << "200,000 rows and two lines for each page header";
     EXPECT_NE(listing.find(listing_row(0, {}, 65536, "")), std::string::npos);
     EXPECT_TRUE(same_text(listing, expected));
@@ -883,7 +903,9 @@ TEST_F(HostileInput, OversizedArgumentsAreReportedWhole) {
         {cat("prog.asm ", long_option), cat("Invalid option: ", long_option, "\n"), {}},
         {long_name, cat("Unable to access: '", long_name, ".ASM'\n"), {}},
         {cat("prog.asm l=", long_name), cat("Unable to access: '", long_name, ".LST'\n"), {}},
-        {cat("prog.asm c=", long_name), cat("Unable to access: '", long_name, ".HEX'\n"), {"prog.LST"}},
+        {cat("prog.asm c=", long_name),
+         cat("Unable to access: '", long_name, ".HEX'\n"),
+         {"prog.LST"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.substr(0, 40));

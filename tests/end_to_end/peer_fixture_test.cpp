@@ -56,10 +56,10 @@ protected:
     void SetUp() override {
         work = fs::temp_directory_path() / ("ravlin-peer-" + std::to_string(::getpid()));
         fs::create_directories(work);
-        fs::copy_file(fs::path(TEST_DATA_DIR) / "peer" / "instructions.asm", work / "instructions.asm",
-                      fs::copy_options::overwrite_existing);
-        status = run_shell("cd " + shell_quote(work.string()) + " && " + shell_quote(RAVLIN_BINARY) +
-                           " instructions.asm -f -q > /dev/null 2>&1");
+        fs::copy_file(fs::path(TEST_DATA_DIR) / "peer" / "instructions.asm",
+                      work / "instructions.asm", fs::copy_options::overwrite_existing);
+        status = run_shell("cd " + shell_quote(work.string()) + " && " +
+                           shell_quote(RAVLIN_BINARY) + " instructions.asm -f -q > /dev/null 2>&1");
     }
     void TearDown() override { fs::remove_all(work); }
 
@@ -69,7 +69,8 @@ protected:
 
 TEST_F(PeerFixture, EveryFormAssemblesToThePeersBytes) {
     ASSERT_EQ(status, 0) << "the instruction source must assemble without errors";
-    std::vector<ExpectedLine> expected = read_fixture(fs::path(TEST_DATA_DIR) / "peer" / "instructions.expected");
+    std::vector<ExpectedLine> expected =
+        read_fixture(fs::path(TEST_DATA_DIR) / "peer" / "instructions.expected");
     ASSERT_GT(expected.size(), 1000u);
 
     // Listing: the address and bytes shown for each line number.
@@ -87,7 +88,8 @@ TEST_F(PeerFixture, EveryFormAssemblesToThePeersBytes) {
     ASSERT_TRUE(object.valid) << object.problem;
     std::vector<int> image(65536, -1);
     for (const ObjectRecord& record : object.records) {
-        for (size_t i = 0; i < record.data.size(); ++i) image[(record.address + i) & 0xFFFF] = record.data[i];
+        for (size_t i = 0; i < record.data.size(); ++i)
+            image[(record.address + i) & 0xFFFF] = record.data[i];
     }
 
     for (const ExpectedLine& want : expected) {

@@ -62,7 +62,8 @@ std::string hex(unsigned value, int digits) {
 // A page header: the heading, the title field of width - 34 characters (the
 // title cut or filled with blanks), the page number and an empty line; a form
 // feed first when asked.
-std::string page_header(unsigned page, bool form_feed, std::string_view title = "", unsigned width = 80) {
+std::string page_header(unsigned page, bool form_feed, std::string_view title = "",
+                        unsigned width = 80) {
     size_t field = width > 34 ? width - 34 : 0;
     std::string text = form_feed ? "\f" : "";
     text += "TALVERIN Z80 ASSEMBLER: ";
@@ -75,7 +76,8 @@ std::string page_header(unsigned page, bool form_feed, std::string_view title = 
 
 // One listed statement: address, six byte fields, the '+' mark, the 16-bit line
 // number in five columns, two blanks and the line.
-std::string listing_row(unsigned address, const Bytes& bytes, unsigned line, std::string_view text) {
+std::string listing_row(unsigned address, const Bytes& bytes, unsigned line,
+                        std::string_view text) {
     std::string row = hex(address & 0xFFFF, 4);
     row += ' ';
     for (size_t i = 0; i < 6; ++i) row += i < bytes.size() ? cat(" ", hex(bytes[i], 2)) : "   ";
@@ -123,13 +125,15 @@ std::string pass_messages(unsigned errors) {
         std::string shown;
         for (size_t i = at > 40 ? at - 40 : 0; i < text.size() && i < at + 40; ++i) {
             unsigned char c = static_cast<unsigned char>(text[i]);
-            shown += c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : cat("\\x", hex(c, 2));
+            shown +=
+                c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : cat("\\x", hex(c, 2));
         }
         return shown;
     };
-    return ::testing::AssertionFailure() << "sizes " << actual.size() << " (actual) and " << expected.size()
-                                         << " (expected), first difference at byte " << at << "\n  actual:   \""
-                                         << excerpt(actual) << "\"\n  expected: \"" << excerpt(expected) << "\"";
+    return ::testing::AssertionFailure()
+           << "sizes " << actual.size() << " (actual) and " << expected.size()
+           << " (expected), first difference at byte " << at << "\n  actual:   \""
+           << excerpt(actual) << "\"\n  expected: \"" << excerpt(expected) << "\"";
 }
 
 // ---------------------------------------------------------------------------
@@ -167,7 +171,8 @@ protected:
     }
     std::set<std::string> files() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -179,7 +184,8 @@ protected:
         fs::path err_path = root / "stderr.txt";
         std::string command = cat("cd '", dir.string(), "' && ");
         if (!first.empty()) command += cat(first, " && ");
-        command += cat("exec '", RAVLIN_BINARY, "' ", args, " >'", out_path.string(), "' 2>'", err_path.string(), "'");
+        command += cat("exec '", RAVLIN_BINARY, "' ", args, " >'", out_path.string(), "' 2>'",
+                       err_path.string(), "'");
         int raw = std::system(command.c_str());
         RunResult result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -188,7 +194,8 @@ protected:
         std::ifstream err(err_path, std::ios::binary);
         result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
         EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
-        EXPECT_EQ(result.err.find("terminate called"), std::string::npos) << result.err.substr(0, 200);
+        EXPECT_EQ(result.err.find("terminate called"), std::string::npos)
+            << result.err.substr(0, 200);
         EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
         return result;
     }
@@ -213,9 +220,11 @@ TEST_F(OutputsNamingOneFile, LinksAndOtherSpellingsOfTheListingAreRefused) {
         // obj.HEX is a symbolic link to prog.LST, which only the run creates.
         {"a link to the derived listing", "prog.asm -f c=obj", "obj.HEX", "prog.LST"},
         // The listing is opened through the link lst.LST, so it is prog.HEX itself.
-        {"a listing opened through a link to the object file", "prog.asm -f l=lst", "prog.HEX", "prog.HEX"},
+        {"a listing opened through a link to the object file", "prog.asm -f l=lst", "prog.HEX",
+         "prog.HEX"},
         {"a hard link to the listing", "prog.asm -f l=mine.LST c=hard", "hard.HEX", "mine.LST"},
-        {"a path through a directory", "prog.asm -f l=list c=sub/../list.LST", "sub/../list.LST", "list.LST"},
+        {"a path through a directory", "prog.asm -f l=list c=sub/../list.LST", "sub/../list.LST",
+         "list.LST"},
     };
     const std::string source = "\tLD A,1\n\tNOP\n";
     for (const Case& c : cases) {
@@ -272,8 +281,9 @@ class MemoryLimit : public BinaryRun {
 protected:
     void SetUp() override {
         if (ADDRESS_SANITIZER) {
-            GTEST_SKIP() << "skipped: AddressSanitizer reserves its shadow memory up front, so ulimit -v "
-                            "cannot limit this build; the release builds run this test";
+            GTEST_SKIP()
+                << "skipped: AddressSanitizer reserves its shadow memory up front, so ulimit -v "
+                   "cannot limit this build; the release builds run this test";
         }
         BinaryRun::SetUp();
     }
@@ -306,7 +316,8 @@ TEST_F(MemoryLimit, DwOfTwentyMillionCommasAssemblesIn100MB) {
     bool same = true;
     for (unsigned record = 0; record < 1250000 && same; ++record) {
         unsigned sum = 0x23 + (address >> 8) + (address & 0xFF);
-        std::string expected_record = cat("S123", hex(address, 4), zeros, hex(~sum & 0xFF, 2), "\n");
+        std::string expected_record =
+            cat("S123", hex(address, 4), zeros, hex(~sum & 0xFF, 2), "\n");
         same = object.compare(at, expected_record.size(), expected_record) == 0;
         EXPECT_TRUE(same) << "record " << record << ": " << object.substr(at, 80);
         at += expected_record.size();
@@ -389,7 +400,9 @@ TEST_F(MemoryLimit, SymbolTableThatCannotGrowIsAnOverflow) {
 // build against 32 to 40 KiB in release), so it runs the same sources in four
 // times the stack: that still finds unbounded recursion or a big stack buffer.
 
-unsigned stack_limit_kib(unsigned release_limit) { return ADDRESS_SANITIZER ? 4 * release_limit : release_limit; }
+unsigned stack_limit_kib(unsigned release_limit) {
+    return ADDRESS_SANITIZER ? 4 * release_limit : release_limit;
+}
 
 using SmallStack = BinaryRun;
 
@@ -398,12 +411,14 @@ TEST_F(SmallStack, OneLineSourceRunsIn64KiB) {
     RunResult r = run("one.asm -f -s", cat("ulimit -s ", std::to_string(stack_limit_kib(64))));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, pass_messages(0));
-    EXPECT_EQ(read_file("one.LST"), cat(page_header(1, false), listing_row(0, {0x3E, 0x01}, 1, "\tLD A,1")));
+    EXPECT_EQ(read_file("one.LST"),
+              cat(page_header(1, false), listing_row(0, {0x3E, 0x01}, 1, "\tLD A,1")));
     EXPECT_EQ(read_file("one.HEX"), cat(s_records(0, {0x3E, 0x01}), S_END));
 }
 
 TEST_F(SmallStack, ExpressionsNestedToTheLimitRunIn256KiB) {
-    auto nest = [](size_t depth, std::string_view open, std::string_view inner, std::string_view close) {
+    auto nest = [](size_t depth, std::string_view open, std::string_view inner,
+                   std::string_view close) {
         std::string text;
         for (size_t i = 0; i < depth; ++i) text += open;
         text += inner;
@@ -443,7 +458,8 @@ TEST_F(SmallStack, ExpressionsNestedToTheLimitRunIn256KiB) {
     Bytes all;
     unsigned address = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        expected += listing_row(address, lines[i].bytes, static_cast<unsigned>(i + 1), lines[i].text);
+        expected +=
+            listing_row(address, lines[i].bytes, static_cast<unsigned>(i + 1), lines[i].text);
         if (lines[i].error != 0) expected += "  ** ERROR ** - 6 - Invalid expression syntax\n";
         address += static_cast<unsigned>(lines[i].bytes.size());
         all.insert(all.end(), lines[i].bytes.begin(), lines[i].bytes.end());
@@ -462,27 +478,18 @@ using PageSettings = BinaryRun;
 
 TEST_F(PageSettings, SignsAndLeadingBlanksOfPageLengthAndWidth) {
     struct Case {
-        const char* args;         // shell text
-        unsigned per_page;        // listed statements per page (0: no page breaks here)
-        unsigned width;           // page width
+        const char* args;   // shell text
+        unsigned per_page;  // listed statements per page (0: no page breaks here)
+        unsigned width;     // page width
     };
     const Case cases[] = {
-        {"p=+5", 2, 80},
-        {"'p= 5'", 2, 80},
-        {"'p=\t5'", 2, 80},
-        {"'p= \t +5'", 2, 80},
-        {"'p=5 '", 2, 80},
-        {"p=-65530", 3, 80},     // -65530 wraps to 6
-        {"'p=\t-65529'", 4, 80},  // to 7
-        {"p=+-5", 0, 80},        // no digit after the sign: 0, 65,533 statements a page
-        {"'p=- 5'", 0, 80},
-        {"'p=-\t5'", 0, 80},
-        {"w=+40", 0, 40},
-        {"'w= 40'", 0, 40},
-        {"'w=\t\t40'", 0, 40},
-        {"w=-65496", 0, 40},     // wraps to 40
-        {"'w= \t-65496'", 0, 40},
-        {"'w=+ 40'", 0, 0},       // 0: no title field at all
+        {"p=+5", 2, 80},          {"'p= 5'", 2, 80},     {"'p=\t5'", 2, 80},
+        {"'p= \t +5'", 2, 80},    {"'p=5 '", 2, 80},     {"p=-65530", 3, 80},  // -65530 wraps to 6
+        {"'p=\t-65529'", 4, 80},                                               // to 7
+        {"p=+-5", 0, 80},  // no digit after the sign: 0, 65,533 statements a page
+        {"'p=- 5'", 0, 80},       {"'p=-\t5'", 0, 80},   {"w=+40", 0, 40},
+        {"'w= 40'", 0, 40},       {"'w=\t\t40'", 0, 40}, {"w=-65496", 0, 40},  // wraps to 40
+        {"'w= \t-65496'", 0, 40}, {"'w=+ 40'", 0, 0},  // 0: no title field at all
         {"'w=-+40'", 0, 0},
     };
     const std::string title = "A TITLE LONGER THAN THE FORTY-SIX COLUMNS OF ITS FIELD";
@@ -556,8 +563,10 @@ TEST_F(Paging, PageNumbersPast65535WrapToZero) {
         expected += listing_row(0, {}, line, "");
     }
     std::string listing = read_file("pages.LST");
-    EXPECT_NE(listing.find("PAGE: 65535\n\n0000                     65535  \n\fTALVERIN"), std::string::npos);
-    EXPECT_NE(listing.find("PAGE: 0\n\n0000                         0  \nTALVERIN Z80 ASSEMBLER: "), std::string::npos);
+    EXPECT_NE(listing.find("PAGE: 65535\n\n0000                     65535  \n\fTALVERIN"),
+              std::string::npos);
+    EXPECT_NE(listing.find("PAGE: 0\n\n0000                         0  \nTALVERIN Z80 ASSEMBLER: "),
+              std::string::npos);
     EXPECT_TRUE(same_text(listing, expected));
 }
 

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A run that was not ended by a fatal condition closes its object file with
     // the end record, and under -q says nothing.
     if (result.status != 255) {
-        if (!ends_with(result.object, options.intel_hex ? ":00000001FF\n" : "S9030000FC\n")) __builtin_trap();
+        if (!ends_with(result.object, options.intel_hex ? ":00000001FF\n" : "S9030000FC\n"))
+            __builtin_trap();
         if (!result.messages.empty()) __builtin_trap();
     }
     return 0;

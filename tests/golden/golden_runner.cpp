@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
                           << source.lexically_normal().string() << ")\n";
             } else if (inputs.count(name) != 0) {
                 ok = false;
-                std::cerr << "listed input " << listed << " clashes with the input " << name << "\n";
+                std::cerr << "listed input " << listed << " clashes with the input " << name
+                          << "\n";
             } else {
                 fs::copy_file(source, work / name);
                 inputs[name] = source;
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string command = "cd " + shell_quote(work.string()) + " && " + shell_quote(ravlin.string());
+    std::string command =
+        "cd " + shell_quote(work.string()) + " && " + shell_quote(ravlin.string());
     for (const std::string& arg : split_blanks(read_file(case_dir / "cmd"))) {
         command += ' ';
         command += shell_quote(arg);
@@ -122,12 +124,14 @@ int main(int argc, char** argv) {
     command += " > .stdout 2> .stderr";
     int status = run_shell(command);
 
-    auto check = [&](const std::string& what, const std::string& expected, const std::string& actual) {
+    auto check = [&](const std::string& what, const std::string& expected,
+                     const std::string& actual) {
         if (expected == actual) return;
         ok = false;
         std::cerr << what << " differs: " << describe_difference(expected, actual) << "\n";
     };
-    const std::vector<std::string> expected_status = split_blanks(read_file(expected_dir / "status"));
+    const std::vector<std::string> expected_status =
+        split_blanks(read_file(expected_dir / "status"));
     if (expected_status.empty()) {
         ok = false;
         std::cerr << "no expected/status: the case's expectations are not written yet\n";

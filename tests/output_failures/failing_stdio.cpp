@@ -36,7 +36,8 @@ bool stream_fails(std::FILE* stream) {
 
 std::FILE* remember(std::FILE* stream, const char* path, const char* mode) {
     const char* target = std::getenv("RAVLIN_FAIL_PATH");
-    if (stream != nullptr && target != nullptr && std::strcmp(path, target) == 0 && mode[0] == 'w') {
+    if (stream != nullptr && target != nullptr && std::strcmp(path, target) == 0 &&
+        mode[0] == 'w') {
         failing_stream = stream;
     }
     return stream;

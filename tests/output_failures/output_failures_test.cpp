@@ -63,9 +63,10 @@ protected:
                   const std::string& stdout_target = "") {
         fs::path out_path = root / "stdout.txt";
         fs::path err_path = root / "stderr.txt";
-        std::string command = cat("cd '", dir.string(), "' && ", environment, " '", RAVLIN_BINARY, "' ", args,
-                                  " >'", stdout_target.empty() ? out_path.string() : stdout_target, "' 2>'",
-                                  err_path.string(), "'");
+        std::string command =
+            cat("cd '", dir.string(), "' && ", environment, " '", RAVLIN_BINARY, "' ", args, " >'",
+                stdout_target.empty() ? out_path.string() : stdout_target, "' 2>'",
+                err_path.string(), "'");
         int raw = std::system(command.c_str());
         RunResult result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -81,7 +82,8 @@ protected:
     // The settings that preload failing_stdio to fail `call` on the stream opened
     // as `path`. An AddressSanitizer runtime must otherwise be loaded first.
     static std::string failing(const std::string& path, const std::string& call) {
-        return cat("LD_PRELOAD='", FAILING_STDIO, "' RAVLIN_FAIL_PATH='", path, "' RAVLIN_FAIL_CALL='", call,
+        return cat("LD_PRELOAD='", FAILING_STDIO, "' RAVLIN_FAIL_PATH='", path,
+                   "' RAVLIN_FAIL_CALL='", call,
                    "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
     }
 
@@ -118,17 +120,24 @@ TEST_F(OutputFailure, CloseOrFinalFlushThatFailsIsFatalAndNamesTheOutput) {
         const char* err;
     };
     const Case cases[] = {
-        {"prog.asm -f", "prog.LST", "fclose", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.LST'\n"},
-        {"prog.asm -f", "prog.LST", "fflush", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.LST'\n"},
+        {"prog.asm -f", "prog.LST", "fclose",
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.LST'\n"},
+        {"prog.asm -f", "prog.LST", "fflush",
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.LST'\n"},
         {"prog.asm -f -s l=list.txt", "list.txt", "fclose",
          "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'list.txt'\n"},
-        {"prog.asm", "prog.HEX", "fclose", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.HEX'\n"},
-        {"prog.asm", "prog.HEX", "fflush", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.HEX'\n"},
+        {"prog.asm", "prog.HEX", "fclose",
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.HEX'\n"},
+        {"prog.asm", "prog.HEX", "fflush",
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'prog.HEX'\n"},
         {"prog.asm -i -q c=obj.ihx", "obj.ihx", "fclose", "Unable to access: 'obj.ihx'\n"},
-        {"prog.asm -t -f", "stdout", "fflush", "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'stdout'\n"},
+        {"prog.asm -t -f", "stdout", "fflush",
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'stdout'\n"},
         // A run with errors still ends with 255, not with its error count.
-        {"bad.asm -f", "bad.LST", "fclose", "Pass 1... Pass 2... 1 error(s).\nUnable to access: 'bad.LST'\n"},
-        {"bad.asm", "bad.HEX", "fflush", "Pass 1... Pass 2... 1 error(s).\nUnable to access: 'bad.HEX'\n"},
+        {"bad.asm -f", "bad.LST", "fclose",
+         "Pass 1... Pass 2... 1 error(s).\nUnable to access: 'bad.LST'\n"},
+        {"bad.asm", "bad.HEX", "fflush",
+         "Pass 1... Pass 2... 1 error(s).\nUnable to access: 'bad.HEX'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(cat(c.args, ", ", c.call, " of ", c.path, " fails"));
@@ -146,7 +155,8 @@ TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "skipped: this host has no /dev/full";
     fs::create_symlink("/dev/full", dir / "full.LST");
     fs::create_symlink("/dev/full", dir / "full.HEX");
-    std::string big;  // some hundred kilobytes of listing and object file; the last line is in error
+    std::string
+        big;  // some hundred kilobytes of listing and object file; the last line is in error
     for (int i = 0; i < 40000; ++i) big += " LD HL,1234H ; load\n";
     big += " JP NOWHERE\n";
     write_file("big.asm", big);
@@ -158,7 +168,8 @@ TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
         const char* unfinished;  // an output that must not have been completed, or ""
     };
     const Case cases[] = {
-        {"big.asm -f l=full", false, "Pass 1... Pass 2... Unable to access: 'full.LST'\n", "big.HEX"},
+        {"big.asm -f l=full", false, "Pass 1... Pass 2... Unable to access: 'full.LST'\n",
+         "big.HEX"},
         {"big.asm -f -q l=full", false, "Unable to access: 'full.LST'\n", "big.HEX"},
         {"big.asm c=full", false, "Pass 1... Pass 2... Unable to access: 'full.HEX'\n", ""},
         {"big.asm -i -f c=full", false, "Pass 1... Pass 2... Unable to access: 'full.HEX'\n", ""},
@@ -173,7 +184,8 @@ TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
         EXPECT_EQ(r.err, c.err);
         if (c.unfinished[0] != '\0') {
             std::string object = read_file(c.unfinished);
-            EXPECT_EQ(object.find("S9030000FC"), std::string::npos) << "the object file was finished";
+            EXPECT_EQ(object.find("S9030000FC"), std::string::npos)
+                << "the object file was finished";
         }
     }
 }

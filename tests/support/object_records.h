@@ -27,7 +27,8 @@ struct ObjectFile {
 
     std::vector<uint8_t> all_bytes() const {
         std::vector<uint8_t> bytes;
-        for (const ObjectRecord& record : records) bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+        for (const ObjectRecord& record : records)
+            bytes.insert(bytes.end(), record.data.begin(), record.data.end());
         return bytes;
     }
 };
@@ -59,14 +60,17 @@ inline std::string read_data_record(std::string_view line, bool intel, ObjectRec
     if (bytes.size() < header + 1) return "too short";
     if (!intel && bytes[0] < 3) return "count field below 3";
     size_t data_count = intel ? bytes[0] : bytes[0] - 3;
-    if (bytes.size() != header + data_count + 1) return "count field does not match the record's length";
+    if (bytes.size() != header + data_count + 1)
+        return "count field does not match the record's length";
     if (intel && bytes[3] != 0) return "record type is not 00";
-    if (data_count == 0 || data_count > 32) return "record of " + std::to_string(data_count) + " data bytes";
+    if (data_count == 0 || data_count > 32)
+        return "record of " + std::to_string(data_count) + " data bytes";
     unsigned sum = 0;
     for (unsigned byte : bytes) sum += byte;
     if ((sum & 0xFF) != (intel ? 0x00u : 0xFFu)) return "bad checksum";
     record.address = bytes[1] * 256 + bytes[2];
-    for (size_t i = 0; i < data_count; ++i) record.data.push_back(static_cast<uint8_t>(bytes[header + i]));
+    for (size_t i = 0; i < data_count; ++i)
+        record.data.push_back(static_cast<uint8_t>(bytes[header + i]));
     return "";
 }
 
@@ -80,7 +84,8 @@ inline ObjectFile read_object_file(std::string_view text, bool intel) {
         return file;
     };
     const std::string_view end_record = intel ? ":00000001FF" : "S9030000FC";
-    if (text.empty() || text.back() != '\n') return fail("the object file does not end with a line end");
+    if (text.empty() || text.back() != '\n')
+        return fail("the object file does not end with a line end");
     bool ended = false;
     size_t number = 0;
     for (size_t start = 0; start < text.size();) {
@@ -88,7 +93,8 @@ inline ObjectFile read_object_file(std::string_view text, bool intel) {
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++number;
-        std::string where = "record " + std::to_string(number) + " \"" + printable(line.substr(0, 80)) + "\": ";
+        std::string where =
+            "record " + std::to_string(number) + " \"" + printable(line.substr(0, 80)) + "\": ";
         if (ended) return fail(where + "after the end record");
         if (line == end_record) {
             ended = true;

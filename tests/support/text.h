@@ -68,10 +68,14 @@ inline std::string describe_difference(std::string_view expected, std::string_vi
     if (expected == actual) return "";
     size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    size_t line = 1 + static_cast<size_t>(std::count(expected.begin(), expected.begin() + static_cast<long>(at), '\n'));
+    size_t line = 1 + static_cast<size_t>(std::count(
+                          expected.begin(), expected.begin() + static_cast<long>(at), '\n'));
     size_t from = at > 40 ? at - 40 : 0;
-    auto excerpt = [&](std::string_view text) { return printable(text.substr(std::min(from, text.size()), 80)); };
-    return "sizes " + std::to_string(expected.size()) + " (expected) and " + std::to_string(actual.size()) +
-           " (actual), first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) +
-           ")\n  expected: \"" + excerpt(expected) + "\"\n  actual:   \"" + excerpt(actual) + "\"";
+    auto excerpt = [&](std::string_view text) {
+        return printable(text.substr(std::min(from, text.size()), 80));
+    };
+    return "sizes " + std::to_string(expected.size()) + " (expected) and " +
+           std::to_string(actual.size()) + " (actual), first difference at byte " +
+           std::to_string(at) + " (line " + std::to_string(line) + ")\n  expected: \"" +
+           excerpt(expected) + "\"\n  actual:   \"" + excerpt(actual) + "\"";
 }

@@ -39,8 +39,10 @@ void check_directive_cases(const std::vector<DirectiveCase>& cases) {
             ASSERT_EQ(run.lines[2].size(), 1u);
             EXPECT_EQ(hex_bytes(run.lines[2][0].bytes), hex_bytes(c.bytes));
             EXPECT_EQ(run.lines[2][0].error, c.error);
-            EXPECT_EQ(run.lines[2][0].next_address, c.bytes.size()) << "the location counter follows the bytes";
-            EXPECT_EQ(hex_bytes(run.lines[1][0].bytes), hex_bytes(c.bytes)) << "pass 1 gives the same bytes";
+            EXPECT_EQ(run.lines[2][0].next_address, c.bytes.size())
+                << "the location counter follows the bytes";
+            EXPECT_EQ(hex_bytes(run.lines[1][0].bytes), hex_bytes(c.bytes))
+                << "pass 1 gives the same bytes";
         }
     }
 }
@@ -408,11 +410,16 @@ TEST(Directives, OtherDirectivesLeaveTheLineListable) {
 
 TEST(Directives, SynonymsBehaveIdenticallyInAProgram) {
     TwoPassRun first;
-    first.run("A1 DB 1,'XY'\nA2 DS 3\nA3 DW 1234H\nA4 DRW 1234H\nA5 FCC /AB/\nA6 FCCH /AB/\nA7 FCCZ /AB/\n");
+    first.run(
+        "A1 DB 1,'XY'\nA2 DS 3\nA3 DW 1234H\nA4 DRW 1234H\nA5 FCC /AB/\nA6 FCCH /AB/\nA7 FCCZ "
+        "/AB/\n");
     TwoPassRun second;
-    second.run("A1 FCB 1,'XY'\nA2 RMB 3\nA3 FDB 1234H\nA4 RDB 1234H\nA5 STR /AB/\nA6 STRH /AB/\nA7 STRZ /AB/\n");
-    const std::vector<Bytes> bytes = {{0x01, 0x58, 0x59}, {}, {0x34, 0x12}, {0x12, 0x34},
-                                      {0x41, 0x42}, {0x41, 0xC2}, {0x41, 0x42, 0x00}};
+    second.run(
+        "A1 FCB 1,'XY'\nA2 RMB 3\nA3 FDB 1234H\nA4 RDB 1234H\nA5 STR /AB/\nA6 STRH /AB/\nA7 STRZ "
+        "/AB/\n");
+    const std::vector<Bytes> bytes = {{0x01, 0x58, 0x59}, {},           {0x34, 0x12},
+                                      {0x12, 0x34},       {0x41, 0x42}, {0x41, 0xC2},
+                                      {0x41, 0x42, 0x00}};
     const uint16_t addresses[] = {0, 3, 6, 8, 10, 12, 14};
     for (TwoPassRun* run : {&first, &second}) {
         ASSERT_EQ(run->lines[2].size(), 7u);

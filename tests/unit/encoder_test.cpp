@@ -2,6 +2,8 @@
 // take, the bytes it still leaves (so that both passes advance alike) and the
 // error code. The accepted encodings are checked against peer assemblers
 // elsewhere; the few accepted forms here are the edge cases around a rejection.
+#include "z80/encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,12 +12,11 @@
 #include <vector>
 
 #include "core/assembly_state.h"
+#include "core/tables.h"
 #include "driver/statement.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
 #include "test_support.h"
-#include "z80/encoder.h"
-#include "core/tables.h"
 
 namespace {
 
@@ -98,7 +99,9 @@ TEST(Encoder, Out) {
         {" OUT (C),(SP)", {0xED, 0x41}, ERR_EXPRESSION_SYNTAX},
         {" OUT (C),(5)", {0xED, 0x41}, ERR_EXPRESSION_SYNTAX},
         {" OUT (C)", {0xED, 0x41}, ERR_EXPRESSION_SYNTAX},
-        {" OUT (C) A", {0xED, 0x79}, ERR_EXPRESSION_SYNTAX},  // missing comma: recorded, then A is read all the same
+        {" OUT (C) A",
+         {0xED, 0x79},
+         ERR_EXPRESSION_SYNTAX},  // missing comma: recorded, then A is read all the same
         {" OUT (0FEH),A", {0xD3, 0xFE}, 0},
         {" OUT (0FFH),A", {0xD3, 0xFF}, 0},
         {" OUT (100H),A", {0xD3, 0x00}, ERR_OUT_OF_RANGE},
@@ -283,7 +286,9 @@ TEST(Encoder, BitResSet) {
         {" BIT 1,(1234H)", {0xCB, 0x48}, ERR_EXPRESSION_SYNTAX},
         {" SET 0,(C)", {0xCB, 0xC0}, ERR_INVALID_REGISTER},
         {" RES 1,IX", {0xCB, 0x88}, ERR_INVALID_REGISTER},
-        {" BIT 7 A", {0xCB, 0x40}, ERR_EXPRESSION_SYNTAX},  // two operands in a row: the bit number is invalid, 0
+        {" BIT 7 A",
+         {0xCB, 0x40},
+         ERR_EXPRESSION_SYNTAX},  // two operands in a row: the bit number is invalid, 0
         {" BIT 0,(IX+1),1", {0xDD, 0xCB, 0x01, 0x46}, ERR_ARGUMENT_FORMAT},
     });
 }
@@ -311,7 +316,9 @@ TEST(Encoder, IncDec) {
 
 TEST(Encoder, AccumulatorGroup) {
     check_cases({
-        {" SUB A,B", {0x97}, ERR_ARGUMENT_FORMAT},  // only A is the operand; the comma is one token too many
+        {" SUB A,B",
+         {0x97},
+         ERR_ARGUMENT_FORMAT},  // only A is the operand; the comma is one token too many
         {" AND (1234H)", {0xA0}, ERR_EXPRESSION_SYNTAX},
         {" OR", {0xB0}, ERR_EXPRESSION_SYNTAX},
         {" XOR (SP)", {0xA8}, ERR_INVALID_REGISTER},
@@ -461,7 +468,9 @@ TEST(Encoder, LdPairRejections) {
     check_cases({
         {" LD BC,HL", {0x01}, ERR_INVALID_REGISTER},
         {" LD HL,SP", {0x21}, ERR_INVALID_REGISTER},
-        {" LD IX,IY", {0xFD, 0xDD, 0x21}, ERR_INVALID_REGISTER},  // both prefixes go in before the refusal
+        {" LD IX,IY",
+         {0xFD, 0xDD, 0x21},
+         ERR_INVALID_REGISTER},  // both prefixes go in before the refusal
         {" LD IY,IX", {0xDD, 0xFD, 0x21}, ERR_INVALID_REGISTER},
         {" LD HL,IX", {0xDD, 0x21}, ERR_INVALID_REGISTER},
         {" LD DE,IY", {0xFD, 0x11}, ERR_INVALID_REGISTER},
@@ -521,7 +530,9 @@ TEST(Encoder, ErrorsOfAnOperandComeBeforeTheEncodersOwn) {
     check_cases({
         {" LD A,UNDEF", {0x3E, 0x00}, ERR_UNDEFINED_SYMBOL},
         {" JP UNDEF", {0xC3, 0x00, 0x00}, ERR_UNDEFINED_SYMBOL},
-        {" LD HL,'AB", {0x21, 0x00, 0x00}, ERR_STRING_DELIMITER},  // an operand's own error makes its value 0
+        {" LD HL,'AB",
+         {0x21, 0x00, 0x00},
+         ERR_STRING_DELIMITER},  // an operand's own error makes its value 0
         {" JR UNDEF", {0x18, 0xFE}, ERR_UNDEFINED_SYMBOL},
         {" LD B,(HL+1)", {0x46}, ERR_EXPRESSION_SYNTAX},
         {" PUSH (A)", {0xC5}, ERR_INVALID_REGISTER},
@@ -535,8 +546,8 @@ TEST(EncoderFramework, InsertPrefixPutsTheByteInFrontOfEverything) {
         uint16_t operand_class;
         uint8_t prefix;
     } const cases[] = {
-        {REG_IX, 0xDD},        {OPERAND_INDEX_IX, 0xDD}, {REG_IY, 0xFD},  {OPERAND_INDEX_IY, 0xFD},
-        {OPERAND_MEMORY, 0xED}, {REG_HL, 0xED},          {REG_BC, 0xED},  {OPERAND_IND_HL, 0xED},
+        {REG_IX, 0xDD},         {OPERAND_INDEX_IX, 0xDD}, {REG_IY, 0xFD}, {OPERAND_INDEX_IY, 0xFD},
+        {OPERAND_MEMORY, 0xED}, {REG_HL, 0xED},           {REG_BC, 0xED}, {OPERAND_IND_HL, 0xED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operand_class);
@@ -559,7 +570,8 @@ TEST(EncoderFramework, InsertPrefixPutsTheByteInFrontOfEverything) {
     insert_prefix(state, cursor, REG_IX);
     insert_prefix(state, cursor, REG_IY);
     EXPECT_EQ(cursor.index, 2u);
-    EXPECT_EQ(hex_bytes(Bytes(state.code.code_buffer.begin(), state.code.code_buffer.begin() + 3)), hex_bytes({0xFD, 0xDD, 0x21}));
+    EXPECT_EQ(hex_bytes(Bytes(state.code.code_buffer.begin(), state.code.code_buffer.begin() + 3)),
+              hex_bytes({0xFD, 0xDD, 0x21}));
 }
 
 TEST(EncoderFramework, ExpectCommaGivesBackAnythingElse) {
@@ -572,7 +584,8 @@ TEST(EncoderFramework, ExpectCommaGivesBackAnythingElse) {
     without.state.errors.line_error = 0;
     expect_comma(without.state);
     EXPECT_EQ(without.state.errors.line_error, ERR_EXPRESSION_SYNTAX);
-    EXPECT_TRUE(without.state.scanner.token_pushed_back) << "the same token is read again as the operand";
+    EXPECT_TRUE(without.state.scanner.token_pushed_back)
+        << "the same token is read again as the operand";
     EXPECT_EQ(without.state.scanner.current_token.value, REG_A);
 }
 
@@ -581,9 +594,18 @@ TEST(EncoderFramework, OperandErrorRule) {
         uint16_t operand_class;
         uint8_t error;
     } const cases[] = {
-        {REG_B, ERR_INVALID_REGISTER},          {REG_A, ERR_INVALID_REGISTER},          {OPERAND_IND_HL, ERR_INVALID_REGISTER}, {COND_M, ERR_INVALID_REGISTER},
-        {REG_AF, ERR_INVALID_REGISTER},         {REG_IX, ERR_INVALID_REGISTER},         {OPERAND_INDEX_IY, ERR_INVALID_REGISTER}, {REG_R, ERR_INVALID_REGISTER},
-        {OPERAND_IND_C, ERR_INVALID_REGISTER},  {OPERAND_IMMEDIATE, ERR_EXPRESSION_SYNTAX}, {OPERAND_MEMORY, ERR_EXPRESSION_SYNTAX}, {OPERAND_NONE, ERR_EXPRESSION_SYNTAX},
+        {REG_B, ERR_INVALID_REGISTER},
+        {REG_A, ERR_INVALID_REGISTER},
+        {OPERAND_IND_HL, ERR_INVALID_REGISTER},
+        {COND_M, ERR_INVALID_REGISTER},
+        {REG_AF, ERR_INVALID_REGISTER},
+        {REG_IX, ERR_INVALID_REGISTER},
+        {OPERAND_INDEX_IY, ERR_INVALID_REGISTER},
+        {REG_R, ERR_INVALID_REGISTER},
+        {OPERAND_IND_C, ERR_INVALID_REGISTER},
+        {OPERAND_IMMEDIATE, ERR_EXPRESSION_SYNTAX},
+        {OPERAND_MEMORY, ERR_EXPRESSION_SYNTAX},
+        {OPERAND_NONE, ERR_EXPRESSION_SYNTAX},
         {OPERAND_IND_SP, ERR_EXPRESSION_SYNTAX},
     };
     for (const auto& c : cases) {
@@ -601,10 +623,12 @@ TEST(EncoderFramework, ConditionsAndTheirFields) {
         bool valid_for_jr;
         uint16_t field;
     } const cases[] = {
-        {COND_NZ, true, true, 0x00}, {COND_Z, true, true, 0x08},   {COND_NC, true, true, 0x10},
-        {REG_C, true, true, 0x18},   {COND_PO, true, false, 0x20}, {COND_PE, true, false, 0x28},
-        {COND_P, true, false, 0x30}, {COND_M, true, false, 0x38},  {REG_A, false, false, 0},
-        {REG_B, false, false, 0},    {REG_BC, false, false, 0},    {OPERAND_IMMEDIATE, false, false, 0},
+        {COND_NZ, true, true, 0x00},  {COND_Z, true, true, 0x08},
+        {COND_NC, true, true, 0x10},  {REG_C, true, true, 0x18},
+        {COND_PO, true, false, 0x20}, {COND_PE, true, false, 0x28},
+        {COND_P, true, false, 0x30},  {COND_M, true, false, 0x38},
+        {REG_A, false, false, 0},     {REG_B, false, false, 0},
+        {REG_BC, false, false, 0},    {OPERAND_IMMEDIATE, false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operand_class);
@@ -656,9 +680,18 @@ TEST(Encoder, AForwardReferenceHasTheSameLengthInBothPasses) {
 
     // FWD lies at 001BH.
     const std::vector<Bytes> expected = {
-        {0x18, 0x19}, {0x10, 0x17}, {0x20, 0x15}, {0xC3, 0x1B, 0x00}, {0xCC, 0x1B, 0x00},
-        {0x21, 0x1B, 0x00}, {0x3A, 0x1B, 0x00}, {0xDD, 0x36, 0x00, 0x05}, {0xDB, 0x1B},
-        {0x1B, 0x00}, {0x1B}, {0x00},
+        {0x18, 0x19},
+        {0x10, 0x17},
+        {0x20, 0x15},
+        {0xC3, 0x1B, 0x00},
+        {0xCC, 0x1B, 0x00},
+        {0x21, 0x1B, 0x00},
+        {0x3A, 0x1B, 0x00},
+        {0xDD, 0x36, 0x00, 0x05},
+        {0xDB, 0x1B},
+        {0x1B, 0x00},
+        {0x1B},
+        {0x00},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i + 1));

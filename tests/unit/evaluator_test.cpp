@@ -1,13 +1,14 @@
 // The expression evaluator: precedence climbing over unsigned 16-bit values,
 // where an expression ends, what is left in the current token, the errors, and
 // nesting that can never exhaust the stack.
+#include "expr/evaluator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "core/assembly_state.h"
-#include "expr/evaluator.h"
 #include "source/token_scanner.h"
 #include "test_support.h"
 
@@ -90,67 +91,30 @@ TEST(Evaluator, WorkedExamples) {
 
 TEST(Evaluator, EveryOperator) {
     const ValueCase cases[] = {
-        {"7*6", 42},
-        {"7/2", 3},
-        {"0FFFFH/2", 0x7FFF},
-        {"7\\2", 1},
-        {"0FFFFH\\10", 5},
-        {"3+4", 7},
-        {"3-4", 0xFFFF},
-        {"1<2", 1},
-        {"2<1", 0},
-        {"2<2", 0},
-        {"2<=2", 1},
-        {"3<=2", 0},
-        {"2>1", 1},
-        {"1>2", 0},
-        {"2>=2", 1},
-        {"1>=2", 0},
-        {"2==2", 1},
-        {"2==3", 0},
-        {"2!=2", 0},
-        {"2!=3", 1},
-        {"0FFFFH>1", 1},
-        {"1<<15", 0x8000},
-        {"1<<0", 1},
-        {"0FFFFH<<4", 0xFFF0},
-        {"8000H>>15", 1},
-        {"8000H>>0", 0x8000},
-        {"0FFFFH>>4", 0x0FFF},
-        {"0F0H&3CH", 0x30},
-        {"0F0H^3CH", 0xCC},
-        {"0F0H|0FH", 0xFF},
-        {"-0", 0},
-        {"-1", 0xFFFF},
-        {"+5", 5},
-        {"~0", 0xFFFF},
-        {"~0FFFFH", 0},
-        {"=0", 0},
-        {"=12H", 0x1200},
-        {"=<0FFFFH", 0xFF},
-        {"=>0FFFFH", 0xFF},
-        {"(5)", 5},
-        {"*", LOCATION},
-        {"$", LOCATION},
-        {"'AB'", 0x4142},
-        {"TEN*TEN", 100},
+        {"7*6", 42},        {"7/2", 3},           {"0FFFFH/2", 0x7FFF},
+        {"7\\2", 1},        {"0FFFFH\\10", 5},    {"3+4", 7},
+        {"3-4", 0xFFFF},    {"1<2", 1},           {"2<1", 0},
+        {"2<2", 0},         {"2<=2", 1},          {"3<=2", 0},
+        {"2>1", 1},         {"1>2", 0},           {"2>=2", 1},
+        {"1>=2", 0},        {"2==2", 1},          {"2==3", 0},
+        {"2!=2", 0},        {"2!=3", 1},          {"0FFFFH>1", 1},
+        {"1<<15", 0x8000},  {"1<<0", 1},          {"0FFFFH<<4", 0xFFF0},
+        {"8000H>>15", 1},   {"8000H>>0", 0x8000}, {"0FFFFH>>4", 0x0FFF},
+        {"0F0H&3CH", 0x30}, {"0F0H^3CH", 0xCC},   {"0F0H|0FH", 0xFF},
+        {"-0", 0},          {"-1", 0xFFFF},       {"+5", 5},
+        {"~0", 0xFFFF},     {"~0FFFFH", 0},       {"=0", 0},
+        {"=12H", 0x1200},   {"=<0FFFFH", 0xFF},   {"=>0FFFFH", 0xFF},
+        {"(5)", 5},         {"*", LOCATION},      {"$", LOCATION},
+        {"'AB'", 0x4142},   {"TEN*TEN", 100},
     };
     check_values(std::begin(cases), std::end(cases));
 }
 
 TEST(Evaluator, EdgeCasesThatSucceed) {
     const ValueCase cases[] = {
-        {"+5", 5},
-        {"--5", 5},
-        {"-~5", 6},
-        {"~-5", 4},
-        {"- -5", 5},
-        {"65535+1", 0},
-        {"0-1", 0xFFFF},
-        {"300*300", 24464},
-        {"'AB'>>8", 0x41},
-        {"'AB'&0FFH", 0x42},
-        {"1+'A'", 0x42},
+        {"+5", 5},         {"--5", 5},          {"-~5", 6},      {"~-5", 4},
+        {"- -5", 5},       {"65535+1", 0},      {"0-1", 0xFFFF}, {"300*300", 24464},
+        {"'AB'>>8", 0x41}, {"'AB'&0FFH", 0x42}, {"1+'A'", 0x42},
     };
     check_values(std::begin(cases), std::end(cases));
 }
@@ -224,15 +188,8 @@ TEST(Evaluator, RefusedRightOperandLeavesTheLeftOperand) {
     // The raw level value before evaluate_expression forces it to 0: a shift
     // count above 15 and a zero divisor both leave the left operand.
     const ValueCase cases[] = {
-        {"7/0", 7},
-        {"7\\0", 7},
-        {"1234H/0", 0x1234},
-        {"9\\(2-2)", 9},
-        {"5+7/0", 12},
-        {"1<<16", 1},
-        {"3<<-1", 3},
-        {"8000H>>16", 0x8000},
-        {"7/0+1", 8},
+        {"7/0", 7},   {"7\\0", 7},  {"1234H/0", 0x1234},   {"9\\(2-2)", 9}, {"5+7/0", 12},
+        {"1<<16", 1}, {"3<<-1", 3}, {"8000H>>16", 0x8000}, {"7/0+1", 8},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -290,7 +247,7 @@ TEST(Evaluator, AfterAStrayParenthesisTheRestIsStillRead) {
 
 TEST(Evaluator, ExclamationRecordsAnErrorButKeepsTheValue) {
     const ValueCase cases[] = {
-        {"5! 3", 1},   // read as 5!=3
+        {"5! 3", 1},  // read as 5!=3
         {"5!x3", 1},
         {"5!<5", 0},
         {"2+3!=5", 0},  // correctly written: no error
@@ -381,7 +338,8 @@ TEST(Evaluator, NestingOf255LevelsIsAccepted) {
         {repeated("1+(", 127) + "1" + repeated(")", 127), 128},
     };
     for (const NestingCase& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 6) + "... of " + std::to_string(c.text.size()) + " characters");
+        SCOPED_TRACE(c.text.substr(0, 6) + "... of " + std::to_string(c.text.size()) +
+                     " characters");
         SourceFixture fixture = make_line(c.text);
         AssemblyState& state = fixture.state;
         EXPECT_EQ(evaluate_expression(state), c.value);

@@ -49,11 +49,12 @@ std::string character_rule(unsigned value) {
 struct Mismatch {
     unsigned count = 0;
     std::string first;
-    void check(std::string_view what, unsigned value, const std::string& actual, const std::string& expected) {
+    void check(std::string_view what, unsigned value, const std::string& actual,
+               const std::string& expected) {
         if (actual == expected) return;
         if (count++ == 0) {
-            first = std::string(what) + " of " + std::to_string(value) + ": \"" + actual + "\", expected \"" +
-                    expected + "\"";
+            first = std::string(what) + " of " + std::to_string(value) + ": \"" + actual +
+                    "\", expected \"" + expected + "\"";
         }
     }
 };
@@ -104,7 +105,8 @@ TEST(FormatterFastPaths, TextsPrintAsOnTheGeneralPath) {
 // The formatter gathers its output in a buffer of its own: each short path must
 // come out whole however full that buffer is when it starts.
 TEST(FormatterFastPaths, ShortPathsAtEveryFillOfTheFormattersBuffer) {
-    const unsigned values[] = {0, 1, 9, 10, 0x0F, 0x10, 0x41, 99, 100, 0xFF, 0x100, 999, 1000, 0xFFF,
+    const unsigned values[] = {0,      1,    9,     10,     0x0F,   0x10,  0x41,
+                               99,     100,  0xFF,  0x100,  999,    1000,  0xFFF,
                                0x1000, 9999, 10000, 0x7FFF, 0x8000, 0xFFFF};
     std::string long_text;
     for (size_t i = 0; i < 260; ++i) long_text += static_cast<char>('a' + i % 26);
@@ -118,13 +120,15 @@ TEST(FormatterFastPaths, ShortPathsAtEveryFillOfTheFormattersBuffer) {
             EXPECT_EQ(format(prefix + "%5u|", {value}), prefix + decimal5_rule(v) + "|");
             EXPECT_EQ(format(prefix + "%c|", {value}), prefix + character_rule(v) + "|");
             // All of them in a row, as a listing line has them, and a text after.
-            EXPECT_EQ(format(prefix + "%04x %02x%c%5u  %s", {value, value, value, value, std::string_view(long_text)}),
-                      prefix + hex_rule(v, 4) + " " + hex_rule(v, 2) + character_rule(v) + decimal5_rule(v) + "  " +
-                          long_text);
+            EXPECT_EQ(format(prefix + "%04x %02x%c%5u  %s",
+                             {value, value, value, value, std::string_view(long_text)}),
+                      prefix + hex_rule(v, 4) + " " + hex_rule(v, 2) + character_rule(v) +
+                          decimal5_rule(v) + "  " + long_text);
         }
         for (size_t n : {0u, 1u, 8u, 9u, 200u}) {
             const std::string_view text = std::string_view(long_text).substr(0, n);
-            EXPECT_EQ(format(prefix + "%s|", {text}), prefix + std::string(text) + "|") << fill << " and " << n;
+            EXPECT_EQ(format(prefix + "%s|", {text}), prefix + std::string(text) + "|")
+                << fill << " and " << n;
         }
     }
 }

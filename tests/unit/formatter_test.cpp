@@ -1,13 +1,14 @@
 // The message formatter: its own small conversion language, where the width is
 // also a maximum, every conversion takes one argument, hexadecimal digits are
 // upper case and an unknown conversion character prints itself.
+#include "output/formatter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "output/formatter.h"
 #include "core/output_file.h"
 
 namespace {
@@ -32,7 +33,8 @@ std::string written(std::string_view fmt, std::initializer_list<MessageArg> args
         EXPECT_FALSE(out.failed);
     }
     std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<char>(c));
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        bytes.push_back(static_cast<char>(c));
     std::fclose(file);
     return bytes;
 }
@@ -126,8 +128,8 @@ TEST(Formatter, NumberAndCharacterConversions) {
 TEST(Formatter, HexadecimalNeverHasLowerCaseLetters) {
     for (unsigned v = 0; v <= 0xFFFF; v += 0x0F1) {
         std::string text = format("%04x%02x%x", {MessageArg(static_cast<uint16_t>(v)),
-                                                  MessageArg(static_cast<uint16_t>(v & 0xFF)),
-                                                  MessageArg(static_cast<uint16_t>(v))});
+                                                 MessageArg(static_cast<uint16_t>(v & 0xFF)),
+                                                 MessageArg(static_cast<uint16_t>(v))});
         for (char ch : text) EXPECT_FALSE(ch >= 'a' && ch <= 'z') << text;
     }
 }
@@ -178,8 +180,9 @@ TEST(Formatter, EveryConversionConsumesOneArgument) {
         {"%%%u", "%2"},
         {"%X%u%u", "X23"},
         {"%ld%u", "ld2"},
-        {"%c%u", "\x01"
-                 "2"},
+        {"%c%u",
+         "\x01"
+         "2"},
         {"a%%b%%c%u", "a%b%c3"},
     };
     for (const Case& c : cases) {
@@ -204,7 +207,8 @@ TEST(Formatter, MixedTextAndNumbersInOneFormat) {
     EXPECT_EQ(format("  ** ERROR ** - %u - %s\n",
                      {MessageArg(uint16_t{6}), MessageArg("Invalid expression syntax")}),
               "  ** ERROR ** - 6 - Invalid expression syntax\n");
-    EXPECT_EQ(format("Unable to access: '%s'\n", {MessageArg("x.ASM")}), "Unable to access: 'x.ASM'\n");
+    EXPECT_EQ(format("Unable to access: '%s'\n", {MessageArg("x.ASM")}),
+              "Unable to access: 'x.ASM'\n");
 }
 
 TEST(Formatter, FormatEndingInLonePercentStaysInsideTheFormat) {

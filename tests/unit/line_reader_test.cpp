@@ -1,6 +1,8 @@
 // The source line reader: significant characters one at a time, comments
 // stripped, dropped bytes kept only in the raw line, line ends that repeat, and
 // the two routines that read names.
+#include "source/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "source/line_reader.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ struct Reader {
 };
 
 struct LineSeen {
-    std::string chars;      // what next_char returned, newline excluded
-    std::string raw;        // line_text once the line has ended
-    uint16_t line_number;   // line_number once the line has ended
+    std::string chars;     // what next_char returned, newline excluded
+    std::string raw;       // line_text once the line has ended
+    uint16_t line_number;  // line_number once the line has ended
 };
 
 // Reads the whole source the way the driver does, one begin_line per line,
@@ -50,7 +51,8 @@ std::vector<LineSeen> read_all_lines(std::string_view text) {
     std::vector<LineSeen> lines;
     while (begin_line(reader.state) == 0 && lines.size() < 1000) {
         std::string chars = reader.rest_of_line();
-        lines.push_back({chars, std::string(line_text(reader.state)), reader.state.reader.line_number});
+        lines.push_back(
+            {chars, std::string(line_text(reader.state)), reader.state.reader.line_number});
     }
     return lines;
 }
@@ -71,12 +73,14 @@ struct FirstLineCase {
 // One line each: what the statement sees, and the raw line kept for the listing.
 const std::vector<FirstLineCase>& first_line_cases() {
     static const std::vector<FirstLineCase> cases = {
-        {"comment after a statement", "LOOP: LD A,B ; copy\nNEXT\n", "LOOP: LD A,B ", "LOOP: LD A,B ; copy"},
+        {"comment after a statement", "LOOP: LD A,B ; copy\nNEXT\n", "LOOP: LD A,B ",
+         "LOOP: LD A,B ; copy"},
         {"semicolon in column 1", ";all comment\nX\n", "", ";all comment"},
         {"asterisk in column 1", "* star comment ; more\nX\n", "", "* star comment ; more"},
         {"asterisk after a blank", " * 2\n", " * 2", " * 2"},
         {"asterisk after a dropped form feed", "\f*X\n", "*X", "\f*X"},
-        {"asterisk after a dropped zero byte", bytes({0, '*', 'X', '\n'}), "*X", bytes({0, '*', 'X'})},
+        {"asterisk after a dropped zero byte", bytes({0, '*', 'X', '\n'}), "*X",
+         bytes({0, '*', 'X'})},
         {"asterisk inside the line", "A*B\n", "A*B", "A*B"},
         {"tabs are returned", "\tLD\tA,B\n", "\tLD\tA,B", "\tLD\tA,B"},
         {"control bytes, 127 and 128-255 dropped",
@@ -84,7 +88,8 @@ const std::vector<FirstLineCase>& first_line_cases() {
          bytes({'A', 1, 'B', 127, 'C', 128, 'D', 255, 'E', 0x1B})},
         {"zero byte dropped but kept in the line", bytes({'L', 'D', 0, 'A', '\n'}), "LDA",
          bytes({'L', 'D', 0, 'A'})},
-        {"dropped bytes inside a comment", bytes({'N', ';', 200, 1, '\n'}), "N", bytes({'N', ';', 200, 1})},
+        {"dropped bytes inside a comment", bytes({'N', ';', 200, 1, '\n'}), "N",
+         bytes({'N', ';', 200, 1})},
         {"last line without newline", "NOP", "NOP", "NOP"},
         {"comment to the end of the file", "NOP ;last", "NOP ", "NOP ;last"},
         {"whole-line comment to the end of the file", "*last", "", "*last"},
@@ -125,12 +130,16 @@ TEST(LineReader, WholeSources) {
         {"one line with newline", "NOP\n", {{"NOP", "NOP", 1}, {"", "", 1}}},
         {"one line without newline", "NOP", {{"NOP", "NOP", 1}}},
         {"comment to end of file", "A\n;end", {{"A", "A", 1}, {"", ";end", 2}}},
-        {"asterisk starts every line", "*one\nX*\n*two\n",
+        {"asterisk starts every line",
+         "*one\nX*\n*two\n",
          {{"", "*one", 1}, {"X*", "X*", 2}, {"", "*two", 3}, {"", "", 3}}},
-        {"CR LF lines", "A\r\n*c\r\n B\r\n",
+        {"CR LF lines",
+         "A\r\n*c\r\n B\r\n",
          {{"A", "A", 1}, {"", "*c", 2}, {" B", " B", 3}, {"", "", 3}}},
         {"CR LF without final line end", "A\r\nB", {{"A", "A", 1}, {"B", "B", 2}}},
-        {"mixed line ends", "A\nB\r\nC\rD\n", {{"A", "A", 1}, {"B", "B", 2}, {"CD", "C\rD", 3}, {"", "", 3}}},
+        {"mixed line ends",
+         "A\nB\r\nC\rD\n",
+         {{"A", "A", 1}, {"B", "B", 2}, {"CD", "C\rD", 3}, {"", "", 3}}},
         {"Ctrl-Z at the start", bytes({26, 'A', '\n'}), {{"", "", 0}}},
         {"Ctrl-Z on its own line", bytes({'A', '\n', 26, 'B', '\n'}), {{"A", "A", 1}, {"", "", 1}}},
         {"Ctrl-Z after a CR", bytes({'A', '\r', 26}), {{"A", "A\r", 1}}},
@@ -225,7 +234,8 @@ TEST(LineReader, ReadQuotedStopsAtTheQuoteOrTheLineEnd) {
         {"closed", "AB'C\n", '\'', "AB", '\'', "C"},
         {"the other quote is a character", "A'B\"x\n", '"', "A'B", '"', "x"},
         {"semicolon and asterisk", "*;x;*'\n", '\'', "*;x;*", '\'', ""},
-        {"dropped bytes left out", bytes({'A', 0, 'B', 200, '\'', 'z', '\n'}), '\'', "AB", '\'', "z"},
+        {"dropped bytes left out", bytes({'A', 0, 'B', 200, '\'', 'z', '\n'}), '\'', "AB", '\'',
+         "z"},
         {"dropped byte before the quote", bytes({'A', 1, '\'', '\n'}), '\'', "A", '\'', ""},
         {"not closed", "AB ; c\n", '\'', "AB ; c", '\n', ""},
         {"not closed before CR LF", "AB\r\n", '\'', "AB", '\n', ""},
@@ -289,7 +299,9 @@ TEST(LineReader, SkipBlanksPushesBackTheNextCharacter) {
 // The character left unread is the one read again, whichever way it was left:
 // in the line, or handed back after it.
 TEST(LineReader, UngetCharOfTheCharacterJustReadReadsItAgain) {
-    Reader reader("AB\x01" "C;D\n");
+    Reader reader(
+        "AB\x01"
+        "C;D\n");
     ASSERT_EQ(begin_line(reader.state), 0);
     EXPECT_EQ(next_char(reader.state), 'A');
     unget_char(reader.state, 'A');
@@ -302,7 +314,9 @@ TEST(LineReader, UngetCharOfTheCharacterJustReadReadsItAgain) {
     unget_char(reader.state, 'B');
     EXPECT_EQ(next_char(reader.state), 'B');
     EXPECT_EQ(next_char(reader.state), '\n');
-    EXPECT_EQ(line_text(reader.state), "AB\x01" "C;D");
+    EXPECT_EQ(line_text(reader.state),
+              "AB\x01"
+              "C;D");
 }
 
 TEST(LineReader, SkipBlanksGoesOnOverDroppedBytesAndStopsAtAComment) {
@@ -385,8 +399,12 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
         {"  fcc/x/", true, true, "FCC", '/'},
         {"name{", true, false, "name", '{'},
         // Dropped bytes are invisible: the name goes on after them.
-        {"AB\x80\x01" "cd:e f", false, false, "ABCD:E", ' '},
-        {"l\x7F\x0C" "d", false, true, "LD", '\n'},
+        {"AB\x80\x01"
+         "cd:e f",
+         false, false, "ABCD:E", ' '},
+        {"l\x7F\x0C"
+         "d",
+         false, true, "LD", '\n'},
         {"x\xFFy", true, false, "xy", '\n'},
         // Blanks with dropped bytes among them are skipped as one stretch.
         {" \x01\t\x80 abc,", false, false, "ABC", ','},
@@ -398,7 +416,9 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
         {"ab*c", false, false, "AB", '*'},
         // A name that ends the line, before CR LF or a Ctrl-Z.
         {"ab\r", false, false, "AB", '\n'},
-        {"ab\x1a" "cd", false, false, "AB", '\n'},
+        {"ab\x1a"
+         "cd",
+         false, false, "AB", '\n'},
         {"ab\r\r", false, false, "AB", '\n'},
     };
     for (const NameCase& c : cases) {
@@ -441,8 +461,8 @@ TEST(LineReader, FoldCase) {
     Reader plain("");
     Reader sensitive("", true);
     const std::pair<unsigned, unsigned> folds[] = {
-        {'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'}, {'`', '`'}, {'{', '{'}, {'@', '@'}, {'1', '1'},
-        {'.', '.'}, {0xE1, 0xE1},
+        {'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'}, {'`', '`'},
+        {'{', '{'}, {'@', '@'}, {'1', '1'}, {'.', '.'}, {0xE1, 0xE1},
     };
     for (auto [in, out] : folds) {
         SCOPED_TRACE(in);

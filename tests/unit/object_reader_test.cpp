@@ -56,7 +56,9 @@ TEST(ObjectReader, RefusesWhatTheFormatsDoNotAllow) {
         {"odd number of digits", ":030100003E01C9F\n:00000001FF\n", true},
         {"blank line", "S10601003E01C9F0\n\nS9030000FC\n", false},
         {"33 data bytes",
-         "S1240000000000000000000000000000000000000000000000000000000000000000000000DB\nS9030000FC\n", false},
+         "S1240000000000000000000000000000000000000000000000000000000000000000000000DB\nS9030000FC"
+         "\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

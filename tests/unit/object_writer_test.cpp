@@ -1,5 +1,7 @@
 // The object file writer: S1/S9 records and Intel HEX, records of at most 32
 // bytes counted from the last address set, the checksums and the end record.
+#include "output/object_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 
 #include "core/assembly_state.h"
 #include "driver/statement.h"
-#include "output/object_writer.h"
 #include "source/line_reader.h"
 #include "support/object_records.h"
 #include "test_support.h"
@@ -156,7 +157,8 @@ TEST(ObjectWriter, NoRecordSplitAtTheTopOfMemory) {
         EXPECT_EQ(records[0].data.size(), 32u);
         EXPECT_EQ(records[1].address, 0x0010u) << "the address wraps modulo 65536";
         EXPECT_EQ(records[1].data, (std::vector<uint8_t>{0x30}));
-        EXPECT_EQ(split_lines(writer.output())[0].substr(0, intel ? 7 : 8), intel ? ":20FFF0" : "S123FFF0");
+        EXPECT_EQ(split_lines(writer.output())[0].substr(0, intel ? 7 : 8),
+                  intel ? ":20FFF0" : "S123FFF0");
     }
 }
 

@@ -1,12 +1,13 @@
 // The operand classifier: one instruction operand reduced to its addressing
 // form and value, and exactly what it leaves for the instruction that reads on.
+#include "expr/operand_classifier.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "core/assembly_state.h"
-#include "expr/operand_classifier.h"
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
 #include "test_support.h"
@@ -128,7 +129,8 @@ TEST(OperandClassifier, RegistersInParentheses) {
         {"(C),A", OPERAND_IND_C, 0, 0, TOKEN_COMMA, 0, 0},
         {"(SP) ; top of stack", OPERAND_IND_SP, 0, 0, TOKEN_END, 0, 0},
         {"(HL))", OPERAND_IND_HL, 0, 0, KIND_CLOSE, ')', 0},
-        // Any other register inside parentheses: ERR_INVALID_REGISTER and the bare register's class.
+        // Any other register inside parentheses: ERR_INVALID_REGISTER and the bare register's
+        // class.
         {"(A)", REG_A, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
         {"(B)", REG_B, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
         {"(L)", REG_L, 0, ERR_INVALID_REGISTER, TOKEN_END, 0, 0},
@@ -175,7 +177,8 @@ TEST(OperandClassifier, IndexedWithDisplacement) {
         {"(IX-129)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
         {"(IY+0FF7FH)", OPERAND_INDEX_IY, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
         {"(IX+255)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
-        {"(IX-4/2)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},  // the sign binds to the 4: 0x7FFE
+        {"(IX-4/2)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0,
+         0},  // the sign binds to the 4: 0x7FFE
         // Errors in the displacement.
         {"(IX+5", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
         {"(IX+", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
@@ -261,7 +264,8 @@ TEST(OperandClassifier, CaseSensitiveNames) {
         // Lower-case names are symbols under -c; none of these is defined.
         {"(hl)", OPERAND_MEMORY, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 0},
         {"a", OPERAND_IMMEDIATE, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 1},
-        {"(ix+1)", OPERAND_MEMORY, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0, 0},  // a parenthesised expression: memory
+        {"(ix+1)", OPERAND_MEMORY, 0, ERR_UNDEFINED_SYMBOL, TOKEN_END, 0,
+         0},  // a parenthesised expression: memory
     };
     check_operands(std::begin(cases), std::end(cases), true);
 }

@@ -1,5 +1,7 @@
 // Statement processing (label field, mnemonic field, rest of the line, the label's
 // definition in both passes) and the recording of errors.
+#include "driver/statement.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -11,7 +13,6 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
-#include "driver/statement.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
 #include "test_support.h"
@@ -253,7 +254,8 @@ TEST(Statement, TheEndOfTheSourceEndsThePass) {
 
     TwoPassRun last_comment;
     last_comment.run(" NOP\n; end");
-    EXPECT_EQ(last_comment.lines[2].size(), 1u) << "a last comment line without newline is not a statement";
+    EXPECT_EQ(last_comment.lines[2].size(), 1u)
+        << "a last comment line without newline is not a statement";
 
     TwoPassRun empty;
     empty.run("");
@@ -280,15 +282,19 @@ TEST(Statement, ProcessStatementReturnsZeroAfterAStatement) {
 // themselves are the assembler's own, and the golden case
 // list_every_error_message shows each of them in a listing.
 TEST(Errors, EveryCodeHasItsOwnMessage) {
-    const uint8_t codes[] = {ERR_UNKNOWN_INSTRUCTION, ERR_OUT_OF_RANGE,      ERR_DUPLICATE_SYMBOL, ERR_INVALID_REGISTER,
-                             ERR_UNDEFINED_SYMBOL,    ERR_EXPRESSION_SYNTAX, ERR_ARGUMENT_FORMAT,  ERR_STRING_DELIMITER,
+    const uint8_t codes[] = {ERR_UNKNOWN_INSTRUCTION, ERR_OUT_OF_RANGE,
+                             ERR_DUPLICATE_SYMBOL,    ERR_INVALID_REGISTER,
+                             ERR_UNDEFINED_SYMBOL,    ERR_EXPRESSION_SYNTAX,
+                             ERR_ARGUMENT_FORMAT,     ERR_STRING_DELIMITER,
                              ERR_LABEL_USE,           ERR_PHASE};
-    ASSERT_EQ(std::size(error_message_table), std::size(codes) + 1) << "code 0, no error, and one row a code";
+    ASSERT_EQ(std::size(error_message_table), std::size(codes) + 1)
+        << "code 0, no error, and one row a code";
     for (size_t i = 0; i < std::size(codes); ++i) {
         SCOPED_TRACE(error_message_table[codes[i]]);
         EXPECT_EQ(codes[i], i + 1) << "the codes run from 1 to 10 in this order";
         EXPECT_FALSE(error_message_table[codes[i]].empty());
-        for (size_t j = 0; j < i; ++j) EXPECT_NE(error_message_table[codes[i]], error_message_table[codes[j]]);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(error_message_table[codes[i]], error_message_table[codes[j]]);
     }
 }
 

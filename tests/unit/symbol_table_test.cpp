@@ -1,5 +1,7 @@
 // The symbol table: byte-order names, case folding, the flags by which the two
 // passes agree, and the overflow that ends a run.
+#include "symbols/symbol_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "driver/statement.h"
 #include "output/listing.h"
 #include "source/line_reader.h"
-#include "symbols/symbol_table.h"
 #include "test_support.h"
 
 namespace {
@@ -62,8 +63,8 @@ TEST(SymbolTable, EntriesStayPutWhileTheTableGrows) {
 TEST(SymbolTable, NamesAreOrderedByByteValue) {
     // Names in byte order: '.' first, a prefix before its extensions, the digits,
     // ':' and '?', the letters, '_', then lower case.
-    const std::vector<std::string> expected = {".X", "A",  "A.B", "A0", "A:", "A?", "AA", "AB",
-                                               "ABC", "AZ", "A_", "B",  "_",  "a",  "ab"};
+    const std::vector<std::string> expected = {".X",  "A",  "A.B", "A0", "A:", "A?", "AA", "AB",
+                                               "ABC", "AZ", "A_",  "B",  "_",  "a",  "ab"};
     std::vector<std::string> shuffled = expected;
     std::mt19937 random(12345);
     for (int round = 0; round < 5; ++round) {
@@ -78,9 +79,11 @@ TEST(SymbolTable, NamesAreOrderedByByteValue) {
 TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
     AssemblyState state;
     state.options.case_sensitive = 255;
-    for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"}) find_or_add_symbol(state, name);
+    for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"})
+        find_or_add_symbol(state, name);
     std::vector<std::string> order;
-    for (const auto& [name, entry] : state.symbols.entries) order.push_back(std::string(entry.name));
+    for (const auto& [name, entry] : state.symbols.entries)
+        order.push_back(std::string(entry.name));
     const std::vector<std::string> expected = {"A", "AB", "A\xFF", "z", "\x80", "\xC0"};
     EXPECT_EQ(order, expected);
 }
@@ -268,8 +271,8 @@ TEST(SymbolTable, DefinitionsAreFoundInAnyOrder) {
     AssemblyState& state = *owned;
     const std::vector<std::string> created = {"START", "LOOP", "A1", "END.", "ZZ"};
     for (const std::string& name : created) ASSERT_NE(find_or_add_symbol(state, name), nullptr);
-    const std::vector<std::string> asked = {"START", "LOOP", "ZZ", "A1", "NONE", "END.",
-                                            "END.",  "ZZ",   "START", "LOOP"};
+    const std::vector<std::string> asked = {"START", "LOOP", "ZZ", "A1",    "NONE",
+                                            "END.",  "END.", "ZZ", "START", "LOOP"};
     for (const std::string& name : asked) {
         SCOPED_TRACE(name);
         const SymbolEntry* expected = find_symbol(state, name);

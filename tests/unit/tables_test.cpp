@@ -1,6 +1,8 @@
 // The opcode and register tables and their one binary search: the properties
 // the search and the encoder rely on, proved over every row, and the Z80's
 // own bit patterns in the base opcodes.
+#include "core/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/tables.h"
 
 namespace {
 
@@ -52,9 +52,11 @@ TEST(Tables, RowsAreStrictlySortedByTheSearchsOwnComparison) {
 
 TEST(Tables, NamesAreUnique) {
     std::set<std::string> opcodes;
-    for (const OpcodeEntry& row : opcode_table) EXPECT_TRUE(opcodes.insert(row.name).second) << row.name;
+    for (const OpcodeEntry& row : opcode_table)
+        EXPECT_TRUE(opcodes.insert(row.name).second) << row.name;
     std::set<std::string> registers;
-    for (const RegisterEntry& row : register_table) EXPECT_TRUE(registers.insert(row.name).second) << row.name;
+    for (const RegisterEntry& row : register_table)
+        EXPECT_TRUE(registers.insert(row.name).second) << row.name;
 }
 
 // Upper-case letters only (the lookups are case-sensitive and the callers fold
@@ -84,13 +86,15 @@ TEST(Tables, EveryRowIsFoundAsItselfByItsLookup) {
     for (const RegisterEntry& row : register_table) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(lookup_register(row.name), &row);
-        EXPECT_EQ(search_table(std::begin(register_table), std::end(register_table), row.name), &row);
+        EXPECT_EQ(search_table(std::begin(register_table), std::end(register_table), row.name),
+                  &row);
     }
 }
 
 TEST(Tables, NamesInAnotherCaseAreNotFound) {
     auto lower = [](std::string name, size_t from) {
-        for (size_t i = from; i < name.size(); ++i) name[i] = static_cast<char>(name[i] - 'A' + 'a');
+        for (size_t i = from; i < name.size(); ++i)
+            name[i] = static_cast<char>(name[i] - 'A' + 'a');
         return name;
     };
     for (const OpcodeEntry& row : opcode_table) {
@@ -114,7 +118,8 @@ TEST(Tables, NamesInAnotherCaseAreNotFound) {
 // and by first byte) give exactly what a linear search of the rows gives.
 std::vector<std::string> near_misses(const std::string& name) {
     std::vector<std::string> keys;
-    for (char extra : {'A', 'Z', '0', 'R', 'X', '\x7F', '\x80', '\xFE'}) keys.push_back(name + extra);
+    for (char extra : {'A', 'Z', '0', 'R', 'X', '\x7F', '\x80', '\xFE'})
+        keys.push_back(name + extra);
     keys.push_back(name.substr(0, name.size() - 1));
     for (int delta : {-1, 1}) {
         std::string last = name;
@@ -150,8 +155,8 @@ TEST(Tables, SearchOverEveryLeadingRangeFindsOnlyTheRowsInIt) {
     for (size_t n = 1; n <= std::size(opcode_table); ++n) {
         SCOPED_TRACE("rows: " + std::to_string(n));
         for (size_t i = 0; i < std::size(opcode_table); ++i) {
-            const OpcodeEntry* found =
-                search_table(opcode_table, opcode_table + n, std::string_view(opcode_table[i].name));
+            const OpcodeEntry* found = search_table(opcode_table, opcode_table + n,
+                                                    std::string_view(opcode_table[i].name));
             EXPECT_EQ(found, i < n ? &opcode_table[i] : nullptr) << opcode_table[i].name;
         }
     }
@@ -245,7 +250,8 @@ TEST(Tables, EveryClassWordIsAClassOrTheDirectiveMark) {
             classes.insert(row.class_word);
         }
     }
-    EXPECT_EQ(classes.size(), CLASS_LD + 1u) << "every class from CLASS_IMPLIED to CLASS_LD has a mnemonic";
+    EXPECT_EQ(classes.size(), CLASS_LD + 1u)
+        << "every class from CLASS_IMPLIED to CLASS_LD has a mnemonic";
 }
 
 // Each directive number is one of the Directive enum's, and each of them is
@@ -261,8 +267,9 @@ TEST(Tables, DirectiveNumbersAreTheDirectiveEnumsAndSynonymsShareThem) {
     }
     EXPECT_EQ(numbers.size(), DIRECTIVE_TITLE - DIRECTIVE_BYTES + 1u);
 
-    const char* const synonyms[][2] = {{"DB", "FCB"},   {"DS", "RMB"},   {"DW", "FDB"},  {"DRW", "RDB"},
-                                       {"FCC", "STR"}, {"FCCH", "STRH"}, {"FCCZ", "STRZ"}};
+    const char* const synonyms[][2] = {{"DB", "FCB"},   {"DS", "RMB"},  {"DW", "FDB"},
+                                       {"DRW", "RDB"},  {"FCC", "STR"}, {"FCCH", "STRH"},
+                                       {"FCCZ", "STRZ"}};
     for (const auto& pair : synonyms) {
         SCOPED_TRACE(std::string(pair[0]) + " and " + pair[1]);
         EXPECT_TRUE(is_directive(opcode(pair[0])));
@@ -340,15 +347,18 @@ TEST(Tables, BlockInstructionsFollowTheEdBlockPattern) {
         bool decrement;
         bool repeat;
     } const cases[] = {
-        {"LDI", 0, false, false},  {"LDD", 0, true, false},  {"LDIR", 0, false, true},  {"LDDR", 0, true, true},
-        {"CPI", 1, false, false},  {"CPD", 1, true, false},  {"CPIR", 1, false, true},  {"CPDR", 1, true, true},
-        {"INI", 2, false, false},  {"IND", 2, true, false},  {"INIR", 2, false, true},  {"INDR", 2, true, true},
-        {"OUTI", 3, false, false}, {"OUTD", 3, true, false}, {"OTIR", 3, false, true},  {"OTDR", 3, true, true},
+        {"LDI", 0, false, false},  {"LDD", 0, true, false},  {"LDIR", 0, false, true},
+        {"LDDR", 0, true, true},   {"CPI", 1, false, false}, {"CPD", 1, true, false},
+        {"CPIR", 1, false, true},  {"CPDR", 1, true, true},  {"INI", 2, false, false},
+        {"IND", 2, true, false},   {"INIR", 2, false, true}, {"INDR", 2, true, true},
+        {"OUTI", 3, false, false}, {"OUTD", 3, true, false}, {"OTIR", 3, false, true},
+        {"OTDR", 3, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(opcode(c.name).class_word, CLASS_IMPLIED);
-        EXPECT_EQ(opcode(c.name).opcode_word, 0xEDA0 | (c.repeat ? 0x10 : 0) | (c.decrement ? 0x08 : 0) | c.operation);
+        EXPECT_EQ(opcode(c.name).opcode_word,
+                  0xEDA0 | (c.repeat ? 0x10 : 0) | (c.decrement ? 0x08 : 0) | c.operation);
     }
 }
 
@@ -360,10 +370,10 @@ TEST(Tables, BaseOpcodesAreTheFormWithFieldZero) {
         uint16_t opcode_word;
         const char* zilog;  // the instruction the base opcode is by itself
     } const cases[] = {
-        {"LD", 0x40, "LD B,B"},           {"INC", 0x04, "INC B"},         {"DEC", 0x05, "DEC B"},
-        {"PUSH", 0xC5, "PUSH BC"},        {"POP", 0xC1, "POP BC"},        {"RET", 0xC0, "RET NZ"},
-        {"JP", 0xC2, "JP NZ,nn"},         {"CALL", 0xC4, "CALL NZ,nn"},   {"JR", 0x20, "JR NZ,e"},
-        {"DJNZ", 0x10, "DJNZ e"},         {"RST", 0xC7, "RST 0"},         {"EX", 0xE3, "EX (SP),HL"},
+        {"LD", 0x40, "LD B,B"},    {"INC", 0x04, "INC B"},       {"DEC", 0x05, "DEC B"},
+        {"PUSH", 0xC5, "PUSH BC"}, {"POP", 0xC1, "POP BC"},      {"RET", 0xC0, "RET NZ"},
+        {"JP", 0xC2, "JP NZ,nn"},  {"CALL", 0xC4, "CALL NZ,nn"}, {"JR", 0x20, "JR NZ,e"},
+        {"DJNZ", 0x10, "DJNZ e"},  {"RST", 0xC7, "RST 0"},       {"EX", 0xE3, "EX (SP),HL"},
         {"IM", 0xED46, "IM 0"},
     };
     for (const auto& c : cases) {
@@ -379,10 +389,10 @@ TEST(Tables, ImpliedInstructionsAreTheirZilogEncodings) {
         const char* name;
         uint16_t encoding;
     } const cases[] = {
-        {"NOP", 0x00},    {"HALT", 0x76},   {"DI", 0xF3},     {"EI", 0xFB},     {"EXX", 0xD9},
-        {"DAA", 0x27},    {"CPL", 0x2F},    {"SCF", 0x37},    {"CCF", 0x3F},    {"RLCA", 0x07},
-        {"RRCA", 0x0F},   {"RLA", 0x17},    {"RRA", 0x1F},    {"NEG", 0xED44},  {"RETN", 0xED45},
-        {"RETI", 0xED4D}, {"RRD", 0xED67},  {"RLD", 0xED6F},
+        {"NOP", 0x00},    {"HALT", 0x76},  {"DI", 0xF3},    {"EI", 0xFB},    {"EXX", 0xD9},
+        {"DAA", 0x27},    {"CPL", 0x2F},   {"SCF", 0x37},   {"CCF", 0x3F},   {"RLCA", 0x07},
+        {"RRCA", 0x0F},   {"RLA", 0x17},   {"RRA", 0x1F},   {"NEG", 0xED44}, {"RETN", 0xED45},
+        {"RETI", 0xED4D}, {"RRD", 0xED67}, {"RLD", 0xED6F},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,16 +411,17 @@ TEST(Tables, ImModeTableGivesTheThreeInterruptModes) {
 // --- Registers and the one number space ----------------------------------------
 
 TEST(Tables, EveryRegisterNameScansAsARegisterToken) {
-    for (const RegisterEntry& row : register_table) EXPECT_EQ(row.kind_word, TOKEN_REGISTER) << row.name;
+    for (const RegisterEntry& row : register_table)
+        EXPECT_EQ(row.kind_word, TOKEN_REGISTER) << row.name;
 }
 
 // Register codes, condition codes and operand classes are one number space:
 // no two register names share a code and no code is an operand class, since
 // the code of a bare name is also its operand class.
 TEST(Tables, CodesAreOneNumberSpace) {
-    const uint16_t operand_classes[] = {OPERAND_IND_HL,    OPERAND_IND_BC, OPERAND_IND_DE, OPERAND_INDEX_IX,
-                                        OPERAND_INDEX_IY,  OPERAND_IND_C,  OPERAND_IMMEDIATE, OPERAND_MEMORY,
-                                        OPERAND_NONE,      OPERAND_IND_SP};
+    const uint16_t operand_classes[] = {
+        OPERAND_IND_HL, OPERAND_IND_BC,    OPERAND_IND_DE, OPERAND_INDEX_IX, OPERAND_INDEX_IY,
+        OPERAND_IND_C,  OPERAND_IMMEDIATE, OPERAND_MEMORY, OPERAND_NONE,     OPERAND_IND_SP};
     std::set<uint16_t> codes;
     for (const RegisterEntry& row : register_table) {
         SCOPED_TRACE(row.name);
@@ -442,7 +453,8 @@ TEST(Tables, RegisterCodesGiveTheZ80Fields) {
     EXPECT_EQ(OPERAND_INDEX_IX & 7, OPERAND_IND_HL);
     EXPECT_EQ(OPERAND_INDEX_IY & 7, OPERAND_IND_HL);
     // Condition fields: the code's low three bits, NZ Z NC C PO PE P M.
-    const uint16_t conditions[] = {COND_NZ, COND_Z, COND_NC, COND_C, COND_PO, COND_PE, COND_P, COND_M};
+    const uint16_t conditions[] = {COND_NZ, COND_Z,  COND_NC, COND_C,
+                                   COND_PO, COND_PE, COND_P,  COND_M};
     for (uint16_t i = 0; i < 8; ++i) EXPECT_EQ(conditions[i] & 7, i);
 }
 
@@ -472,7 +484,8 @@ TEST(Tables, EveryShortKeyMatchesALinearSearch) {
         }
         const RegisterEntry* want_register = linear_find(register_table, key);
         const RegisterEntry* got_register = lookup_register(key);
-        ASSERT_EQ(got_register != nullptr, want_register != nullptr) << "register key '" << key << "'";
+        ASSERT_EQ(got_register != nullptr, want_register != nullptr)
+            << "register key '" << key << "'";
         if (got_register != nullptr) {
             EXPECT_STREQ(got_register->name, want_register->name);
             ++registers_found;
@@ -491,7 +504,7 @@ TEST(Tables, AZeroByteEndsAKey) {
     struct {
         const char* label;
         std::string key;
-        const char* opcode;    // the row found, or nullptr
+        const char* opcode;  // the row found, or nullptr
         const char* register_name;
     } const cases[] = {
         {"A, zero", "A\0"s, nullptr, "A"},

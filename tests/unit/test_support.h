@@ -53,8 +53,9 @@ struct SourceFixture {
     }
 
     std::vector<uint8_t> bytes() const {
-        return std::vector<uint8_t>(state.code.code_buffer.begin(),
-                                    state.code.code_buffer.begin() + static_cast<long>(state.code.code_length));
+        return std::vector<uint8_t>(
+            state.code.code_buffer.begin(),
+            state.code.code_buffer.begin() + static_cast<long>(state.code.code_length));
     }
 };
 

@@ -1,6 +1,8 @@
 // The token scanner: numbers in every notation, the location counter, strings,
 // one- and two-character operators, registers against symbols, and the one
 // token of pushback.
+#include "source/token_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "core/assembly_state.h"
 #include "source/line_reader.h"
-#include "source/token_scanner.h"
 #include "test_support.h"
 
 namespace {
@@ -96,17 +97,19 @@ TEST(TokenScanner, NumbersInEveryNotation) {
         {"%", 0, 0, "", false},
         {"@", 0, 0, "", false},
         // Failures: the bad digit has entered the value when the error is raised.
-        {"12AB", 4, ERR_EXPRESSION_SYNTAX, "12A", false},      // radix 2: 1, then 1*2+2
-        {"1E", 24, ERR_EXPRESSION_SYNTAX, "1E", false},        // radix 10: 1, then 1*10+14
-        {"19O", 17, ERR_EXPRESSION_SYNTAX, "19", false},       // radix 8: 1, then 1*8+9
-        {"$FOO", 264, ERR_EXPRESSION_SYNTAX, "FOO", false},    // radix 16: 15, then 15*16+24
-        {"$10H", 273, ERR_EXPRESSION_SYNTAX, "10H", false},    // a prefixed number takes no suffix: 16*16+17
+        {"12AB", 4, ERR_EXPRESSION_SYNTAX, "12A", false},    // radix 2: 1, then 1*2+2
+        {"1E", 24, ERR_EXPRESSION_SYNTAX, "1E", false},      // radix 10: 1, then 1*10+14
+        {"19O", 17, ERR_EXPRESSION_SYNTAX, "19", false},     // radix 8: 1, then 1*8+9
+        {"$FOO", 264, ERR_EXPRESSION_SYNTAX, "FOO", false},  // radix 16: 15, then 15*16+24
+        {"$10H", 273, ERR_EXPRESSION_SYNTAX, "10H",
+         false},  // a prefixed number takes no suffix: 16*16+17
         {"%2", 2, ERR_EXPRESSION_SYNTAX, "2", false},
         {"@8", 8, ERR_EXPRESSION_SYNTAX, "8", false},
-        {"%101B", 21, ERR_EXPRESSION_SYNTAX, "101B", false},   // 5, then 5*2+11
-        {"0AB", 10, ERR_EXPRESSION_SYNTAX, "0A", false},       // radix 2: 0, then 0*2+10
-        {"1_0", 50, ERR_EXPRESSION_SYNTAX, nullptr, false},    // '_' is 95-55 = 40: 1*10+40
-        {"1.5", 1, ERR_EXPRESSION_SYNTAX, nullptr, false},     // '.' is 46-55, wrapped to 65527: 10+65527 = 65537
+        {"%101B", 21, ERR_EXPRESSION_SYNTAX, "101B", false},  // 5, then 5*2+11
+        {"0AB", 10, ERR_EXPRESSION_SYNTAX, "0A", false},      // radix 2: 0, then 0*2+10
+        {"1_0", 50, ERR_EXPRESSION_SYNTAX, nullptr, false},   // '_' is 95-55 = 40: 1*10+40
+        {"1.5", 1, ERR_EXPRESSION_SYNTAX, nullptr,
+         false},  // '.' is 46-55, wrapped to 65527: 10+65527 = 65537
         {"0FFGH", 0xFF * 16 + 16, ERR_EXPRESSION_SYNTAX, nullptr, false},
     };
     for (const NumberCase& c : cases) {
@@ -143,18 +146,13 @@ struct LocationCase {
 
 TEST(TokenScanner, DollarAloneIsTheLocationCounter) {
     const LocationCase cases[] = {
-        {"$", TOKEN_END, 0},
-        {"$ ", TOKEN_END, 0},
+        {"$", TOKEN_END, 0},         {"$ ", TOKEN_END, 0},
         {"$ FF", TOKEN_VALUE, 0x77},  // FF is a name here, defined below
-        {"$+1", 0xC202, '+'},
-        {"$ +1", 0xC202, '+'},
-        {"$-1", 0xC202, '-'},
-        {"$)", 0x8802, ')'},
-        {"$*2", 0xC102, '*'},
-        {"$,1", TOKEN_COMMA, 0},
+        {"$+1", 0xC202, '+'},        {"$ +1", 0xC202, '+'},
+        {"$-1", 0xC202, '-'},        {"$)", 0x8802, ')'},
+        {"$*2", 0xC102, '*'},        {"$,1", TOKEN_COMMA, 0},
         {"$G", TOKEN_VALUE, 0x55},  // the location counter followed by the name G
-        {"$;comment", TOKEN_END, 0},
-        {"$$", TOKEN_VALUE, LOCATION},
+        {"$;comment", TOKEN_END, 0}, {"$$", TOKEN_VALUE, LOCATION},
     };
     for (const LocationCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -535,8 +533,8 @@ TEST(TokenScanner, AWholeOperandFieldInOrder) {
     SourceFixture fixture = make_line("(IX+0FH),'x' ; done");
     std::vector<Token> tokens = all_tokens(fixture.state);
     const std::vector<std::pair<uint16_t, uint16_t>> expected = {
-        {0x4902, 0x28}, {TOKEN_REGISTER, REG_IX}, {0xC202, 0x2B}, {TOKEN_VALUE, 15},
-        {0x8802, 0x29}, {TOKEN_COMMA, 0},     {TOKEN_STRING, 0x78}, {TOKEN_END, 0},
+        {0x4902, 0x28}, {TOKEN_REGISTER, REG_IX}, {0xC202, 0x2B},       {TOKEN_VALUE, 15},
+        {0x8802, 0x29}, {TOKEN_COMMA, 0},         {TOKEN_STRING, 0x78}, {TOKEN_END, 0},
     };
     ASSERT_EQ(tokens.size(), expected.size());
     for (size_t i = 0; i < tokens.size(); ++i) {
