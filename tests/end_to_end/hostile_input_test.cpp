@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/object_records.h"
 #include "support/text.h"
+#include "support/work_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -170,39 +171,8 @@ struct RunResult {
     std::string err;
 };
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public WorkDirectoryTest {
 protected:
-    void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "ravlin-hostile-";
-        name += std::to_string(::getpid());
-        name += '-';
-        name += info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        root = fs::temp_directory_path() / name;
-        fs::remove_all(root);
-        dir = root / "files";
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    // Files of the work directory, by name.
-    void write_file(const std::string& name, std::string_view content) {
-        ::write_file(dir / name, content);
-    }
-    std::string read_file(const std::string& name) const { return ::read_file(dir / name); }
-
-    // The names in the work directory.
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
     // Runs ravlin in the work directory. stdout_target replaces the capture of
     // standard output (for example "/dev/full").
     RunResult run(const std::string& args, const std::string& stdout_target = "") {
@@ -222,9 +192,6 @@ protected:
         EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
         return result;
     }
-
-    fs::path root;
-    fs::path dir;
 };
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/work_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -145,37 +147,8 @@ struct RunResult {
     std::string err;
 };
 
-class BinaryRun : public ::testing::Test {
+class BinaryRun : public WorkDirectoryTest {
 protected:
-    void SetUp() override {
-        std::string name = cat("ravlin-reliability-", std::to_string(::getpid()), "-",
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::replace(name.begin(), name.end(), '/', '_');
-        root = fs::temp_directory_path() / name;
-        fs::remove_all(root);
-        dir = root / "files";
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    void write_file(const std::string& name, std::string_view content) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-    std::string read_file(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
     // Runs "ravlin ARGS" in the work directory, after the shell commands in
     // `first` (limits such as "ulimit -s 64", or a writer into a pipe). ARGS is
     // shell text, so it may quote.
@@ -199,9 +172,6 @@ protected:
         EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
         return result;
     }
-
-    fs::path root;
-    fs::path dir;
 };
 
 // ---------------------------------------------------------------------------

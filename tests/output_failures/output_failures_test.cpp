@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/work_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,31 +34,8 @@ struct RunResult {
     std::string err;
 };
 
-class OutputFailure : public ::testing::Test {
+class OutputFailure : public WorkDirectoryTest {
 protected:
-    void SetUp() override {
-        std::string name = cat("ravlin-output-failure-", std::to_string(::getpid()), "-",
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::replace(name.begin(), name.end(), '/', '_');
-        root = fs::temp_directory_path() / name;
-        fs::remove_all(root);
-        dir = root / "files";
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    void write_file(const std::string& name, std::string_view content) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-    std::string read_file(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     // Runs ravlin in the work directory; environment settings, if any, go before
     // the command. stdout_target replaces the capture of standard output.
     RunResult run(const std::string& args, const std::string& environment = "",
@@ -86,9 +65,6 @@ protected:
                    "' RAVLIN_FAIL_CALL='", call,
                    "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
     }
-
-    fs::path root;
-    fs::path dir;
 };
 
 const std::string PROGRAM = "START:\tLD A,1\n\tJP START\n";
