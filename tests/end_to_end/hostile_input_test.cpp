@@ -165,32 +165,12 @@ size_t count_of(std::string_view text, std::string_view part) {
 // ---------------------------------------------------------------------------
 // The fixture: a fresh directory per test, the binary run inside it.
 
-struct RunResult {
-    int status = -1;  // -1: not a normal exit (a signal)
-    std::string out;
-    std::string err;
-};
-
 class HostileInput : public WorkDirectoryTest {
 protected:
     // Runs ravlin in the work directory. stdout_target replaces the capture of
     // standard output (for example "/dev/full").
     RunResult run(const std::string& args, const std::string& stdout_target = "") {
-        fs::path out_path = root / "stdout.txt";
-        fs::path err_path = root / "stderr.txt";
-        std::string command =
-            cat("cd ", shell_quote(dir.string()), " && ", shell_quote(RAVLIN_BINARY), " ", args,
-                " >", shell_quote(stdout_target.empty() ? out_path.string() : stdout_target), " 2>",
-                shell_quote(err_path.string()));
-        RunResult result;
-        result.status = run_shell(command);
-        if (stdout_target.empty()) result.out = ::read_file(out_path);
-        result.err = ::read_file(err_path);
-        EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
-        EXPECT_LE(result.status, 255);
-        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
-        EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
-        return result;
+        return run_binary("", args, stdout_target);
     }
 };
 

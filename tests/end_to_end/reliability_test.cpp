@@ -141,36 +141,13 @@ std::string pass_messages(unsigned errors) {
 // ---------------------------------------------------------------------------
 // The fixture: a fresh directory per test, the binary run inside it by the shell.
 
-struct RunResult {
-    int status = -1;  // -1: ended by a signal
-    std::string out;
-    std::string err;
-};
-
 class BinaryRun : public WorkDirectoryTest {
 protected:
     // Runs "ravlin ARGS" in the work directory, after the shell commands in
     // `first` (limits such as "ulimit -s 64", or a writer into a pipe). ARGS is
     // shell text, so it may quote.
     RunResult run(const std::string& args, const std::string& first = "") {
-        fs::path out_path = root / "stdout.txt";
-        fs::path err_path = root / "stderr.txt";
-        std::string command = cat("cd '", dir.string(), "' && ");
-        if (!first.empty()) command += cat(first, " && ");
-        command += cat("exec '", RAVLIN_BINARY, "' ", args, " >'", out_path.string(), "' 2>'",
-                       err_path.string(), "'");
-        int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream out(out_path, std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-        std::ifstream err(err_path, std::ios::binary);
-        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-        EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
-        EXPECT_EQ(result.err.find("terminate called"), std::string::npos)
-            << result.err.substr(0, 200);
-        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
-        return result;
+        return run_binary(first.empty() ? "exec " : first + " && exec ", args);
     }
 };
 

@@ -28,34 +28,13 @@ std::string cat(const Parts&... parts) {
     return text;
 }
 
-struct RunResult {
-    int status = -1;  // -1: ended by a signal
-    std::string out;
-    std::string err;
-};
-
 class OutputFailure : public WorkDirectoryTest {
 protected:
     // Runs ravlin in the work directory; environment settings, if any, go before
     // the command. stdout_target replaces the capture of standard output.
     RunResult run(const std::string& args, const std::string& environment = "",
                   const std::string& stdout_target = "") {
-        fs::path out_path = root / "stdout.txt";
-        fs::path err_path = root / "stderr.txt";
-        std::string command =
-            cat("cd '", dir.string(), "' && ", environment, " '", RAVLIN_BINARY, "' ", args, " >'",
-                stdout_target.empty() ? out_path.string() : stdout_target, "' 2>'",
-                err_path.string(), "'");
-        int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream out(out_path, std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-        std::ifstream err(err_path, std::ios::binary);
-        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-        EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
-        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
-        return result;
+        return run_binary(environment.empty() ? "" : environment + " ", args, stdout_target);
     }
 
     // The settings that preload failing_stdio to fail `call` on the stream opened

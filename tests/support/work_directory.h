@@ -14,6 +14,14 @@
 
 #include "support/files.h"
 
+// What a run of the binary left: its exit status (-1 when a signal ended it),
+// and what it wrote to standard output and standard error.
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
 class WorkDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +55,33 @@ protected:
             names.insert(entry.path().filename().string());
         }
         return names;
+    }
+
+    // Runs "ravlin ARGS" in the work directory through the shell: `before` is
+    // shell text put in front of the binary (settings of the environment, or
+    // commands ending in "&& exec "), ARGS is shell text too, and stdout_target,
+    // when given, receives standard output instead of the capture. A run must end
+    // by itself, with no sanitizer report and no uncaught exception.
+    RunResult run_binary(const std::string& before, const std::string& args,
+                         const std::string& stdout_target = "") const {
+        std::filesystem::path out_path = root / "stdout.txt";
+        std::filesystem::path err_path = root / "stderr.txt";
+        std::string command =
+            "cd " + shell_quote(dir.string()) + " && " + before + shell_quote(RAVLIN_BINARY) + " " +
+            args + " >" + shell_quote(stdout_target.empty() ? out_path.string() : stdout_target) +
+            " 2>" + shell_quote(err_path.string());
+        RunResult result;
+        result.status = run_shell(command);
+        if (stdout_target.empty()) result.out = ::read_file(out_path);
+        result.err = ::read_file(err_path);
+        EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
+        EXPECT_LE(result.status, 255);
+        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
+        EXPECT_EQ(result.err.find("runtime error"), std::string::npos)
+            << result.err.substr(0, 2000);
+        EXPECT_EQ(result.err.find("terminate called"), std::string::npos)
+            << result.err.substr(0, 200);
+        return result;
     }
 
     std::filesystem::path root;
