@@ -18,11 +18,6 @@ constexpr std::string_view USAGE_TEXT =
     "Talverin ravlin 1.0.0\n"
     "Two-pass cross-assembler for the Z80: S-record or Intel HEX object, and a listing.\n";
 
-int report_unable_to_access(AssemblyState& state, std::string_view path) {
-    write_message(state.driver.error_file, "Unable to access: '%s'\n", {path});
-    return FATAL_STATUS;
-}
-
 // Reads the whole source straight into source_storage, with no buffer of its own
 // (a run must fit a small stack): a regular file in one read of its size, a
 // stream whose size cannot be told, or what a file gained meanwhile, in chunks.

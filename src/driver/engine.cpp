@@ -20,11 +20,6 @@ bool output_failed(const AssemblyState& state) {
     return state.listing.listing_file.failed || state.object.object_file.failed;
 }
 
-int report_unable_to_access(AssemblyState& state, std::string_view path) {
-    write_message(state.driver.error_file, "Unable to access: '%s'\n", {path});
-    return FATAL_STATUS;
-}
-
 // A fatal condition inside a pass: a symbol table that cannot grow or a failed write.
 int fatal_status(AssemblyState& state) {
     if (state.symbols.overflowed) {
@@ -127,6 +122,11 @@ int assemble_loaded_source(AssemblyState& state) {
     }
     state.driver.pass_number = 3;
     return finish(state);
+}
+
+int report_unable_to_access(AssemblyState& state, std::string_view path) {
+    write_message(state.driver.error_file, "Unable to access: '%s'\n", {path});
+    return FATAL_STATUS;
 }
 
 int report_out_of_memory(AssemblyState& state) {

@@ -15,6 +15,9 @@ void begin_pass(AssemblyState& state, int16_t pass_number);
 StatementOutcome assemble_next_statement(AssemblyState& state);
 // Both passes and the end sequence; returns the exit status.
 int assemble_loaded_source(AssemblyState& state);
+// A file that cannot be opened, read or written: "Unable to access" with its
+// path; returns the fatal status.
+int report_unable_to_access(AssemblyState& state, std::string_view path);
 // Memory ran out somewhere in a run: "Out of memory" on the messages stream,
 // the outputs closed as far as they got; returns the fatal status. Allocates
 // nothing.
