@@ -47,4 +47,6 @@ constexpr bool is_name_start(unsigned ch) {
 constexpr bool is_name_char(unsigned ch) {
     return character_class::has(ch, character_class::NAME_START | character_class::DIGIT);
 }
+// A byte the reader hands on (a tab or 32..126), and so no byte it drops.
+constexpr bool is_statement_char(unsigned ch) { return (ch >= 32 && ch <= 126) || ch == '\t'; }
 constexpr unsigned to_upper(unsigned ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }

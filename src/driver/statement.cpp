@@ -13,6 +13,25 @@ namespace {
 
 bool is_blank(unsigned ch) { return ch == ' ' || ch == '\t'; }
 
+// The label as read: a ':' that ends it is not part of the name, and a register
+// name is no label.
+void take_label(AssemblyState& state, std::string_view label) {
+    if (label.empty()) return;
+    if (label.back() == ':') label.remove_suffix(1);
+    if (lookup_register(label) != nullptr) {
+        record_error(state, ERR_LABEL_USE);
+        label = {};
+    }
+    state.driver.label_text = label;
+}
+
+void take_mnemonic(AssemblyState& state, std::string_view mnemonic) {
+    DriverState& driver = state.driver;
+    driver.mnemonic_text = mnemonic;
+    driver.current_opcode = lookup_opcode(mnemonic);
+    if (driver.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
+}
+
 void read_label_field(AssemblyState& state, unsigned first) {
     if (is_blank(first) || first == '\n') return;
     if (!is_name_start(first)) {
@@ -25,13 +44,7 @@ void read_label_field(AssemblyState& state, unsigned first) {
         return;
     }
     unget_char(state, first);
-    state.driver.label_text = read_name_view(state, state.driver.label_storage);
-    if (!state.driver.label_text.empty() && state.driver.label_text.back() == ':')
-        state.driver.label_text.remove_suffix(1);
-    if (lookup_register(state.driver.label_text) != nullptr) {
-        record_error(state, ERR_LABEL_USE);
-        state.driver.label_text = {};
-    }
+    take_label(state, read_name_view(state, state.driver.label_storage));
 }
 
 void read_mnemonic_field(AssemblyState& state) {
@@ -42,10 +55,25 @@ void read_mnemonic_field(AssemblyState& state) {
         return;
     }
     unget_char(state, ch);
+    take_mnemonic(state, read_mnemonic_view(state, state.driver.mnemonic_storage));
+}
+
+// The label and mnemonic fields. Returns non-zero when the source ended first.
+int read_fields(AssemblyState& state) {
+    state.driver.current_opcode = nullptr;
     DriverState& driver = state.driver;
-    driver.mnemonic_text = read_mnemonic_view(state, driver.mnemonic_storage);
-    driver.current_opcode = lookup_opcode(driver.mnemonic_text);
-    if (state.driver.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
+    LineFields fields;
+    if (read_line_fields(state, driver.label_storage, driver.mnemonic_storage, fields)) {
+        take_label(state, fields.label);
+        if (!fields.mnemonic.empty()) take_mnemonic(state, fields.mnemonic);
+        return 0;
+    }
+    unsigned first = next_char(state);
+    if (state.reader.line_state == END_OF_SOURCE) return 1;
+    read_label_field(state, first);
+    skip_blanks(state);
+    read_mnemonic_field(state);
+    return 0;
 }
 
 void check_rest_of_line(AssemblyState& state) {
@@ -62,14 +90,7 @@ int process_statement(AssemblyState& state) {
     state.driver.label_text = {};
     begin_token_line(state);
     if (begin_line(state) != 0) return 1;
-
-    unsigned first = next_char(state);
-    if (state.reader.line_state == END_OF_SOURCE) return 1;
-    read_label_field(state, first);
-
-    skip_blanks(state);
-    state.driver.current_opcode = nullptr;
-    read_mnemonic_field(state);
+    if (read_fields(state) != 0) return 1;
     if (state.driver.current_opcode == nullptr) {
         define_label(state);
         skip_line(state);

@@ -99,6 +99,8 @@ int begin_line(AssemblyState& state) {
     return 0;
 }
 
+unsigned reach_line_end(AssemblyState& state) { return finish_line(state); }
+
 unsigned next_char_slow(AssemblyState& state) {
     ReaderState& reader = state.reader;
     if (reader.pushed_char != 0) {
@@ -271,7 +273,82 @@ void read_mnemonic(AssemblyState& state, std::string& buffer) {
     buffer.assign(read_mnemonic_view(state, storage));
 }
 
-void skip_line(AssemblyState& state) {
+namespace {
+
+// The end of the name that starts at `from`, when it stands in the line as it is:
+// nullptr when a byte the reader drops follows it (what comes after that byte
+// would continue the name).
+const char* plain_name_end(const char* from, const char* limit, bool& lower_case) {
+    using namespace character_class;
+    uint8_t seen = 0;
+    const char* end = name_run_end(from, limit, seen);
+    lower_case = (seen & LOWER_CASE) != 0;
+    if (end != limit && !is_statement_char(static_cast<unsigned char>(*end))) return nullptr;
+    return end;
+}
+
+const char* skip_blank_run(const char* from, const char* limit) {
+    while (from < limit && (*from == ' ' || *from == '\t')) ++from;
+    return from;
+}
+
+std::string_view folded_name(const char* start, const char* end, bool fold, std::string& storage) {
+    std::string_view text(start, static_cast<size_t>(end - start));
+    if (!fold) return text;
+    storage.assign(text);
+    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+    return storage;
+}
+
+}  // namespace
+
+bool read_line_fields(AssemblyState& state, std::string& label_storage,
+                      std::string& mnemonic_storage, LineFields& fields) {
+    ReaderState& reader = state.reader;
+    if (reader.line_ends_source || reader.read_limit == 0) return false;
+    const char* const data = reader.source.data();
+    const char* const start = data + reader.line_start;
+    const char* const limit = data + reader.line_end;
+    const char* p = start;
+    const char* label_end = start;
+    bool label_lower = false;
+    if (p < limit) {
+        unsigned first = static_cast<unsigned char>(*p);
+        if (first == '*' || first == ';') {
+            p = limit;  // a comment line
+        } else if (is_name_start(first)) {
+            label_end = plain_name_end(p, limit, label_lower);
+            if (label_end == nullptr) return false;
+            p = skip_blank_run(label_end, limit);
+            // A label must be followed by a blank, the line's end or a comment.
+            if (p == label_end && p < limit && *p != ';') return false;
+        } else if (first == ' ' || first == '\t') {
+            p = skip_blank_run(p, limit);
+        } else {
+            return false;
+        }
+    }
+    const char* mnemonic_start = p;
+    const char* mnemonic_end = p;
+    bool mnemonic_lower = false;
+    if (p < limit && *p != ';') {
+        if (!is_name_start(static_cast<unsigned char>(*p))) return false;
+        mnemonic_end = plain_name_end(p, limit, mnemonic_lower);
+        if (mnemonic_end == nullptr) return false;
+    }
+    bool fold_label = label_lower && state.options.case_sensitive == 0;
+    fields.label = folded_name(start, label_end, fold_label, label_storage);
+    fields.mnemonic = folded_name(mnemonic_start, mnemonic_end, mnemonic_lower, mnemonic_storage);
+    if (fields.mnemonic.empty()) {
+        reader.source_position = reader.line_end;
+        finish_line(state);
+    } else {
+        reader.source_position = static_cast<size_t>(mnemonic_end - data);
+    }
+    return true;
+}
+
+void skip_rest_of_line(AssemblyState& state) {
     while (next_char(state) != NEWLINE) {
     }
 }

@@ -22,6 +22,10 @@ int begin_line(AssemblyState& state);
 // the source.
 unsigned next_char_slow(AssemblyState& state);
 
+// The line has been read to its end, with nothing handed back: ends it as
+// next_char would there, and returns the newline.
+unsigned reach_line_end(AssemblyState& state);
+
 // Returns 32..126, a tab or a newline.
 inline unsigned next_char(AssemblyState& state) {
     // read_limit is 0 once the line has ended or a character was pushed back, so
@@ -127,11 +131,30 @@ inline std::string_view read_mnemonic_view(AssemblyState& state, std::string& st
     if (take_plain_name(state, true, name)) return name;
     return read_mnemonic_view_general(state, storage);
 }
+// The label and mnemonic fields of a line, as read_line_fields finds them.
+struct LineFields {
+    std::string_view label;     // empty when the line has none; a ':' still ends it
+    std::string_view mnemonic;  // empty when the line ends first, and has then ended
+};
+// Reads the label and mnemonic fields of the line just begun, when everything up
+// to the end of the mnemonic is plainly laid out: a label that starts the line or
+// none, blanks, a mnemonic or the line's end or a comment, and no byte the reader
+// drops. Names are upper-cased as read_name_view and read_mnemonic_view do, into
+// the storages where that changes them. Returns false, having read nothing, for
+// any other line. A line that ends the source is always left to the general way.
+bool read_line_fields(AssemblyState& state, std::string& label_storage,
+                      std::string& mnemonic_storage, LineFields& fields);
 // The characters of a quoted string, read while the scanner is inside quotes, up
 // to the closing quote or the line's end, appended to text; returns the quote or
 // the newline that ended them.
 unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text);
-void skip_line(AssemblyState& state);
+void skip_rest_of_line(AssemblyState& state);
+// Reads to the line's end.
+inline void skip_line(AssemblyState& state) {
+    // Once the line has ended, with nothing handed back, there is nothing left.
+    if (state.reader.line_state != READING_LINE && state.reader.pushed_char == 0) return;
+    skip_rest_of_line(state);
+}
 // Upper-cases a letter unless names are case-sensitive (-c).
 inline unsigned fold_case(const AssemblyState& state, unsigned ch) {
     return state.options.case_sensitive ? ch : to_upper(ch);

@@ -54,9 +54,8 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
     state.scanner.current_token.value = value;
 }
 
-void scan_name(AssemblyState& state, unsigned ch) {
-    unget_char(state, ch);
-    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+// The token_text just read as a name: a register, or a symbol's value.
+void take_name(AssemblyState& state) {
     if (const RegisterEntry* reg = lookup_register(state.scanner.token_text)) {
         set_token(state, reg->kind_word, reg->register_code);
         return;
@@ -71,6 +70,12 @@ void scan_name(AssemblyState& state, unsigned ch) {
     if (state.driver.pass_number == 2 && (symbol->flags & SYMBOL_PASS1) != 0) {
         note_forward_reference(state);
     }
+}
+
+void scan_name(AssemblyState& state, unsigned ch) {
+    unget_char(state, ch);
+    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+    take_name(state);
 }
 
 // The last character of the run decides the radix, before any digit is checked.
@@ -181,11 +186,101 @@ void scan_character(AssemblyState& state, unsigned ch) {
 
 }  // namespace
 
+namespace {
+
+// What a byte begins, for the way most tokens are read: straight from the line.
+enum class TokenStart : uint8_t { other, name, number, comma, operator_character };
+
+constexpr std::array<TokenStart, 256> make_token_starts() {
+    std::array<TokenStart, 256> starts{};
+    for (unsigned ch = 0; ch < 256; ++ch) {
+        if (is_name_start(ch)) starts[ch] = TokenStart::name;
+        if (is_digit(ch)) starts[ch] = TokenStart::number;
+    }
+    starts[','] = TokenStart::comma;
+    for (unsigned char ch : std::string_view("()*/\\+-~&^|"))
+        starts[ch] = TokenStart::operator_character;
+    return starts;
+}
+
+constexpr std::array<TokenStart, 256> TOKEN_STARTS = make_token_starts();
+
+// The token's characters as a name: upper-cased in token_storage when it holds a
+// lower-case letter and names are not case-sensitive.
+std::string_view name_text(AssemblyState& state, const char* start, const char* end, bool lower) {
+    std::string_view text(start, static_cast<size_t>(end - start));
+    if (!lower || state.options.case_sensitive) return text;
+    std::string& storage = state.scanner.token_storage;
+    storage.assign(text);
+    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+    return storage;
+}
+
+// The usual token, read straight from the line: a name, a number, a comma, a
+// one-character operator, or the line's end. Returns false, having read nothing,
+// for everything else: the reader's general path and the scanners above decide
+// those (a character handed back, a dropped byte, a comment, a string, "$", "%",
+// "@", and the operators of two characters).
+bool scan_token_in_line(AssemblyState& state) {
+    using namespace character_class;
+    ReaderState& reader = state.reader;
+    const char* const data = reader.source.data();
+    // read_limit is 0 once the line has ended or a character is handed back.
+    const char* const limit = data + reader.read_limit;
+    const char* p = data + reader.source_position;
+    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    if (p >= limit) {
+        if (p != limit || reader.read_limit == 0) return false;
+        reader.source_position = static_cast<size_t>(p - data);
+        reach_line_end(state);
+        state.scanner.current_token.kind_word = TOKEN_END;
+        return true;
+    }
+    switch (TOKEN_STARTS[static_cast<unsigned char>(*p)]) {
+        case TokenStart::other: return false;
+        case TokenStart::comma:
+            reader.source_position = static_cast<size_t>(p + 1 - data);
+            state.scanner.current_token.kind_word = TOKEN_COMMA;
+            return true;
+        case TokenStart::operator_character: {
+            // A '*' as the line's first byte begins a comment.
+            if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start) return false;
+            OperatorEntry op = operator_for(static_cast<unsigned char>(*p));
+            reader.source_position = static_cast<size_t>(p + 1 - data);
+            set_token(state, op.kind_word, op.code);
+            return true;
+        }
+        case TokenStart::name:
+        case TokenStart::number: break;
+    }
+    const char* end = p;
+    uint8_t seen = 0;
+    while (end < limit) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+        ++end;
+    }
+    // A byte the reader drops does not end a name: what follows it may continue it.
+    if (end != limit && !is_statement_char(static_cast<unsigned char>(*end))) return false;
+    reader.source_position = static_cast<size_t>(end - data);
+    state.scanner.token_text = name_text(state, p, end, (seen & LOWER_CASE) != 0);
+    if (TOKEN_STARTS[static_cast<unsigned char>(*p)] == TokenStart::name) {
+        take_name(state);
+    } else {
+        convert_number(state, radix_from_suffix(state.scanner.token_text));
+    }
+    return true;
+}
+
+}  // namespace
+
 const Token& next_token(AssemblyState& state) {
     if (state.scanner.token_pushed_back) {
         state.scanner.token_pushed_back = false;
         return state.scanner.current_token;
     }
+    if (scan_token_in_line(state)) return state.scanner.current_token;
     skip_blanks(state);
     unsigned ch = next_char(state);
     if (is_name_start(ch)) {
