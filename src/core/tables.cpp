@@ -1,5 +1,8 @@
 #include "core/tables.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 constexpr uint16_t DIRECTIVE = CLASS_DIRECTIVE;
@@ -173,6 +176,42 @@ constexpr uint64_t packed_name(std::string_view name) {
 // row); a key is then found by one multiplication and one comparison of its
 // packed form with the row's, which is exactly the comparison of the names,
 // since no row name holds a zero byte.
+// The bytes at p as a number, the first lowest (n is 2 or 4).
+uint64_t load_low_first(const char* p, size_t n) {
+    uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t word = 0;
+        std::memcpy(&word, p, n);
+        value = word;
+    } else {
+        for (size_t i = 0; i < n; ++i) value |= uint64_t{static_cast<uint8_t>(p[i])} << (8 * i);
+    }
+    return value;
+}
+
+// packed_name for a key looked up at run time, of at most eight bytes: two
+// loads that may overlap (the bytes they share are the same), then the cut at a
+// zero byte.
+uint64_t packed_key(std::string_view name) {
+    const char* p = name.data();
+    size_t n = name.size();
+    uint64_t packed = 0;
+    if (n >= 4) {
+        packed = load_low_first(p, 4) | load_low_first(p + n - 4, 4) << (8 * (n - 4));
+    } else if (n >= 2) {
+        packed = load_low_first(p, 2) | load_low_first(p + n - 2, 2) << (8 * (n - 2));
+    } else if (n == 1) {
+        packed = static_cast<uint8_t>(p[0]);
+    }
+    // The lowest zero byte is found exactly (the bytes past n are zero too).
+    uint64_t zero_bytes = (packed - 0x0101010101010101) & ~packed & 0x8080808080808080;
+    if (zero_bytes != 0 && n != 0) {
+        unsigned kept = static_cast<unsigned>(std::countr_zero(zero_bytes)) / 8;
+        packed = kept == 0 ? 0 : packed & (~uint64_t{0} >> (64 - 8 * kept));
+    }
+    return packed;
+}
+
 template <size_t ROWS, unsigned SLOT_BITS>
 struct HashIndex {
     uint64_t multiplier = 0;  // 0 when no multiplier without collisions was found
@@ -218,7 +257,7 @@ static_assert(REGISTER_INDEX.multiplier != 0, "no two register names may share a
 template <typename Row, size_t N, unsigned SLOT_BITS>
 const Row* find_by_hash(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& index,
                         std::string_view key) {
-    uint64_t packed = packed_name(key);
+    uint64_t packed = packed_key(key);
     unsigned row = index.slot_row[index.slot(packed)];
     if (row == 0 || index.row_key[row - 1] != packed) return nullptr;
     return &table[row - 1];

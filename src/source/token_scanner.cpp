@@ -207,13 +207,17 @@ constexpr std::array<TokenStart, 256> TOKEN_STARTS = make_token_starts();
 
 // The token's characters as a name: upper-cased in token_storage when it holds a
 // lower-case letter and names are not case-sensitive.
-std::string_view name_text(AssemblyState& state, const char* start, const char* end, bool lower) {
-    std::string_view text(start, static_cast<size_t>(end - start));
-    if (!lower || state.options.case_sensitive) return text;
+[[gnu::noinline]] std::string_view upper_cased_text(AssemblyState& state, std::string_view text) {
     std::string& storage = state.scanner.token_storage;
     storage.assign(text);
     for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return storage;
+}
+
+std::string_view name_text(AssemblyState& state, const char* start, const char* end, bool lower) {
+    std::string_view text(start, static_cast<size_t>(end - start));
+    if (!lower || state.options.case_sensitive) return text;
+    return upper_cased_text(state, text);
 }
 
 // The usual token, read straight from the line: a name, a number, a comma, a
@@ -273,14 +277,9 @@ bool scan_token_in_line(AssemblyState& state) {
     return true;
 }
 
-}  // namespace
-
-const Token& next_token(AssemblyState& state) {
-    if (state.scanner.token_pushed_back) {
-        state.scanner.token_pushed_back = false;
-        return state.scanner.current_token;
-    }
-    if (scan_token_in_line(state)) return state.scanner.current_token;
+// Every token the line's own characters do not give at once: through the
+// reader's general path, character by character.
+[[gnu::noinline]] void scan_token_general(AssemblyState& state) {
     skip_blanks(state);
     unsigned ch = next_char(state);
     if (is_name_start(ch)) {
@@ -290,6 +289,16 @@ const Token& next_token(AssemblyState& state) {
     } else {
         scan_character(state, ch);
     }
+}
+
+}  // namespace
+
+const Token& next_token(AssemblyState& state) {
+    if (state.scanner.token_pushed_back) {
+        state.scanner.token_pushed_back = false;
+        return state.scanner.current_token;
+    }
+    if (!scan_token_in_line(state)) scan_token_general(state);
     return state.scanner.current_token;
 }
 
