@@ -255,12 +255,17 @@ static_assert(OPCODE_INDEX.multiplier != 0, "no two mnemonics may share a slot")
 static_assert(REGISTER_INDEX.multiplier != 0, "no two register names may share a slot");
 
 template <typename Row, size_t N, unsigned SLOT_BITS>
-const Row* find_by_hash(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& index,
-                        std::string_view key) {
-    uint64_t packed = packed_key(key);
+const Row* find_packed(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& index,
+                       uint64_t packed) {
     unsigned row = index.slot_row[index.slot(packed)];
     if (row == 0 || index.row_key[row - 1] != packed) return nullptr;
     return &table[row - 1];
+}
+
+template <typename Row, size_t N, unsigned SLOT_BITS>
+const Row* find_by_hash(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& index,
+                        std::string_view key) {
+    return find_packed(table, index, packed_key(key));
 }
 
 }  // namespace
@@ -271,6 +276,11 @@ const Row* find_by_hash(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& in
 const OpcodeEntry* lookup_opcode(std::string_view name) {
     if (name.size() > LONGEST_MNEMONIC) return nullptr;
     return find_by_hash(opcode_table, OPCODE_INDEX, name);
+}
+
+const RegisterEntry* lookup_short_register(uint16_t packed) {
+    static_assert(LONGEST_REGISTER <= 2, "every register name fits in two bytes");
+    return find_packed(register_table, REGISTER_INDEX, packed);
 }
 
 const RegisterEntry* lookup_register(std::string_view name) {

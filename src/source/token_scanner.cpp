@@ -54,12 +54,8 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
     state.scanner.current_token.value = value;
 }
 
-// The token_text just read as a name: a register, or a symbol's value.
-void take_name(AssemblyState& state) {
-    if (const RegisterEntry* reg = lookup_register(state.scanner.token_text)) {
-        set_token(state, reg->kind_word, reg->register_code);
-        return;
-    }
+// The token_text just read as a name that names no register: a symbol's value.
+void take_symbol(AssemblyState& state) {
     const SymbolEntry* symbol = find_symbol(state, state.scanner.token_text);
     if (symbol == nullptr) {
         set_token(state, TOKEN_VALUE, 0);
@@ -70,6 +66,15 @@ void take_name(AssemblyState& state) {
     if (state.driver.pass_number == 2 && (symbol->flags & SYMBOL_PASS1) != 0) {
         note_forward_reference(state);
     }
+}
+
+// The token_text just read as a name: a register, or a symbol's value.
+void take_name(AssemblyState& state) {
+    if (const RegisterEntry* reg = lookup_register(state.scanner.token_text)) {
+        set_token(state, reg->kind_word, reg->register_code);
+        return;
+    }
+    take_symbol(state);
 }
 
 void scan_name(AssemblyState& state, unsigned ch) {
@@ -268,11 +273,29 @@ bool scan_token_in_line(AssemblyState& state) {
     // A byte the reader drops does not end a name: what follows it may continue it.
     if (end != limit && !is_statement_char(static_cast<unsigned char>(*end))) return false;
     reader.source_position = static_cast<size_t>(end - data);
-    state.scanner.token_text = name_text(state, p, end, (seen & LOWER_CASE) != 0);
-    if (TOKEN_STARTS[static_cast<unsigned char>(*p)] == TokenStart::name) {
-        take_name(state);
+    std::string_view text = name_text(state, p, end, (seen & LOWER_CASE) != 0);
+    state.scanner.token_text = text;
+    if (TOKEN_STARTS[static_cast<unsigned char>(*p)] == TokenStart::number) {
+        if ((seen & ~(DIGIT | HEX_DIGIT | PLAIN)) == 0) {
+            // Decimal digits alone: nothing can be out of the radix.
+            uint16_t value = 0;
+            for (char c : text) value = static_cast<uint16_t>(value * 10 + (c - '0'));
+            set_token(state, TOKEN_VALUE, value);
+        } else {
+            convert_number(state, radix_from_suffix(state.scanner.token_text));
+        }
+        return true;
+    }
+    const RegisterEntry* reg = nullptr;
+    if (text.size() <= 2) {
+        unsigned packed = static_cast<unsigned char>(text[0]);
+        if (text.size() == 2) packed |= static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
+        reg = lookup_short_register(static_cast<uint16_t>(packed));
+    }
+    if (reg != nullptr) {
+        set_token(state, reg->kind_word, reg->register_code);
     } else {
-        convert_number(state, radix_from_suffix(state.scanner.token_text));
+        take_symbol(state);
     }
     return true;
 }

@@ -486,6 +486,13 @@ TEST(Tables, EveryShortKeyMatchesALinearSearch) {
         const RegisterEntry* got_register = lookup_register(key);
         ASSERT_EQ(got_register != nullptr, want_register != nullptr)
             << "register key '" << key << "'";
+        if (key.size() <= 2) {
+            // The scanner's own way for the names it reads: the bytes as one number.
+            unsigned packed = static_cast<unsigned char>(key[0]);
+            if (key.size() == 2) packed |= unsigned{static_cast<unsigned char>(key[1])} << 8;
+            EXPECT_EQ(lookup_short_register(static_cast<uint16_t>(packed)), want_register)
+                << "short register key '" << key << "'";
+        }
         if (got_register != nullptr) {
             EXPECT_STREQ(got_register->name, want_register->name);
             ++registers_found;
