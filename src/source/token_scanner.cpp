@@ -289,7 +289,8 @@ bool scan_token_in_line(AssemblyState& state) {
     const RegisterEntry* reg = nullptr;
     if (text.size() <= 2) {
         unsigned packed = static_cast<unsigned char>(text[0]);
-        if (text.size() == 2) packed |= static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
+        if (text.size() == 2)
+            packed |= static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
         reg = lookup_short_register(static_cast<uint16_t>(packed));
     }
     if (reg != nullptr) {
