@@ -203,13 +203,11 @@ uint64_t packed_key(std::string_view name) {
     } else if (n == 1) {
         packed = static_cast<uint8_t>(p[0]);
     }
-    // The lowest zero byte is found exactly (the bytes past n are zero too).
+    // The high bit of the lowest zero byte is found exactly (the bytes past n are
+    // zero too); everything below that bit is kept, which drops the bytes from the
+    // zero byte on. With no zero byte the mask keeps all.
     uint64_t zero_bytes = (packed - 0x0101010101010101) & ~packed & 0x8080808080808080;
-    if (zero_bytes != 0 && n != 0) {
-        unsigned kept = static_cast<unsigned>(std::countr_zero(zero_bytes)) / 8;
-        packed = kept == 0 ? 0 : packed & (~uint64_t{0} >> (64 - 8 * kept));
-    }
-    return packed;
+    return packed & ((zero_bytes & (0 - zero_bytes)) - 1);
 }
 
 template <size_t ROWS, unsigned SLOT_BITS>
