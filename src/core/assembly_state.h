@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -31,8 +32,12 @@ struct Options {
 // Passes and statements. Written by driver/.
 struct DriverState {
     std::string source_path;
-    std::string source_storage;  // the source file's bytes, when read from a file
-    OutputFile error_file;       // standard error, or memory
+    // The source file's bytes, when read from a file: source_size of them, in
+    // room for source_capacity.
+    std::unique_ptr<char[]> source_bytes;
+    size_t source_size = 0;
+    size_t source_capacity = 0;
+    OutputFile error_file;  // standard error, or memory
     int16_t pass_number = 0;
     uint16_t location_counter = 0;
     bool end_of_pass = false;

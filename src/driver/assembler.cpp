@@ -1,6 +1,7 @@
 #include "driver/assembler.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -18,7 +19,19 @@ constexpr std::string_view USAGE_TEXT =
     "Talverin ravlin 1.0.0\n"
     "Two-pass cross-assembler for the Z80: S-record or Intel HEX object, and a listing.\n";
 
-// Reads the whole source straight into source_storage, with no buffer of its own
+// Makes room for at least `needed` bytes of source, keeping those read so far.
+// The new bytes are left as they are: the reads fill them.
+void reserve_source(DriverState& driver, size_t needed) {
+    if (needed <= driver.source_capacity) return;
+    size_t capacity = driver.source_capacity * 2 > needed ? driver.source_capacity * 2 : needed;
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (driver.source_size != 0)
+        std::memcpy(bytes.get(), driver.source_bytes.get(), driver.source_size);
+    driver.source_bytes = std::move(bytes);
+    driver.source_capacity = capacity;
+}
+
+// Reads the whole source straight into source_bytes, with no buffer of its own
 // (a run must fit a small stack): a regular file in one read of its size, a
 // stream whose size cannot be told, or what a file gained meanwhile, in chunks.
 // False when it cannot be opened or read (a directory, an I/O error); a source
@@ -28,32 +41,32 @@ bool read_source(AssemblyState& state) {
     std::FILE* file = std::fopen(driver.source_path.c_str(), "rb");
     if (file == nullptr) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
-    std::string& data = driver.source_storage;
     std::error_code error;
     bool whole = false;
     if (std::filesystem::is_regular_file(driver.source_path, error)) {
         auto size = std::filesystem::file_size(driver.source_path, error);
         if (!error && size != 0) {
-            data.resize(static_cast<size_t>(size));
-            data.resize(std::fread(data.data(), 1, data.size(), file));
-            whole = data.size() < size;  // it shrank meanwhile, or a read failed
+            reserve_source(driver, static_cast<size_t>(size));
+            driver.source_size =
+                std::fread(driver.source_bytes.get(), 1, static_cast<size_t>(size), file);
+            whole = driver.source_size < size;  // it shrank meanwhile, or a read failed
         }
     }
     // Probing for more with one character keeps a file read whole at its size.
     int next = whole ? EOF : std::fgetc(file);
     if (next != EOF) {
-        data.push_back(static_cast<char>(next));
+        reserve_source(driver, driver.source_size + 1);
+        driver.source_bytes[driver.source_size++] = static_cast<char>(next);
         constexpr size_t CHUNK = 1 << 16;
         for (;;) {
-            size_t have = data.size();
-            data.resize(have + CHUNK);
-            size_t got = std::fread(data.data() + have, 1, CHUNK, file);
-            data.resize(have + got);
+            reserve_source(driver, driver.source_size + CHUNK);
+            size_t got = std::fread(driver.source_bytes.get() + driver.source_size, 1, CHUNK, file);
+            driver.source_size += got;
             if (got < CHUNK) break;
         }
     }
     if (std::ferror(file) != 0) return false;
-    load_source(state, data);
+    load_source(state, std::string_view(driver.source_bytes.get(), driver.source_size));
     return true;
 }
 
