@@ -194,7 +194,7 @@ void scan_character(AssemblyState& state, unsigned ch) {
 namespace {
 
 // What a byte begins, for the way most tokens are read: straight from the line.
-enum class TokenStart : uint8_t { other, name, number, comma, operator_character };
+enum class TokenStart : uint8_t { other, blank, name, number, comma, operator_character };
 
 constexpr std::array<TokenStart, 256> make_token_starts() {
     std::array<TokenStart, 256> starts{};
@@ -202,6 +202,8 @@ constexpr std::array<TokenStart, 256> make_token_starts() {
         if (is_name_start(ch)) starts[ch] = TokenStart::name;
         if (is_digit(ch)) starts[ch] = TokenStart::number;
     }
+    starts[' '] = TokenStart::blank;
+    starts['\t'] = TokenStart::blank;
     starts[','] = TokenStart::comma;
     for (unsigned char ch : std::string_view("()*/\\+-~&^|"))
         starts[ch] = TokenStart::operator_character;
@@ -209,6 +211,14 @@ constexpr std::array<TokenStart, 256> make_token_starts() {
 }
 
 constexpr std::array<TokenStart, 256> TOKEN_STARTS = make_token_starts();
+
+constexpr std::array<OperatorEntry, 256> make_operators() {
+    std::array<OperatorEntry, 256> operators{};
+    for (unsigned ch = 0; ch < 256; ++ch) operators[ch] = operator_for(ch);
+    return operators;
+}
+
+constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
 
 // The token's characters as a name: upper-cased in token_storage when it holds a
 // lower-case letter and names are not case-sensitive.
@@ -237,31 +247,32 @@ bool scan_token_in_line(AssemblyState& state) {
     // read_limit is 0 once the line has ended or a character is handed back.
     const char* const limit = data + reader.read_limit;
     const char* p = data + reader.source_position;
-    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
-    if (p >= limit) {
-        if (p != limit || reader.read_limit == 0) return false;
-        reader.source_position = static_cast<size_t>(p - data);
-        reach_line_end(state);
-        state.scanner.current_token.kind_word = TOKEN_END;
-        return true;
-    }
-    switch (TOKEN_STARTS[static_cast<unsigned char>(*p)]) {
-        case TokenStart::other: return false;
-        case TokenStart::comma:
-            reader.source_position = static_cast<size_t>(p + 1 - data);
-            state.scanner.current_token.kind_word = TOKEN_COMMA;
-            return true;
-        case TokenStart::operator_character: {
-            // A '*' as the line's first byte begins a comment.
-            if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start) return false;
-            OperatorEntry op = operator_for(static_cast<unsigned char>(*p));
-            reader.source_position = static_cast<size_t>(p + 1 - data);
-            set_token(state, op.kind_word, op.code);
+    TokenStart start = TokenStart::other;
+    for (;; ++p) {
+        if (p >= limit) {
+            if (p != limit || reader.read_limit == 0) return false;
+            reader.source_position = static_cast<size_t>(p - data);
+            reach_line_end(state);
+            state.scanner.current_token.kind_word = TOKEN_END;
             return true;
         }
-        case TokenStart::name:
-        case TokenStart::number: break;
+        start = TOKEN_STARTS[static_cast<unsigned char>(*p)];
+        if (start != TokenStart::blank) break;
     }
+    if (start == TokenStart::comma) {
+        reader.source_position = static_cast<size_t>(p + 1 - data);
+        state.scanner.current_token.kind_word = TOKEN_COMMA;
+        return true;
+    }
+    if (start == TokenStart::operator_character) {
+        // A '*' as the line's first byte begins a comment.
+        if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start) return false;
+        OperatorEntry op = OPERATORS[static_cast<unsigned char>(*p)];
+        reader.source_position = static_cast<size_t>(p + 1 - data);
+        set_token(state, op.kind_word, op.code);
+        return true;
+    }
+    if (start == TokenStart::other) return false;
     const char* end = p;
     uint8_t seen = 0;
     while (end < limit) {
@@ -275,7 +286,7 @@ bool scan_token_in_line(AssemblyState& state) {
     reader.source_position = static_cast<size_t>(end - data);
     std::string_view text = name_text(state, p, end, (seen & LOWER_CASE) != 0);
     state.scanner.token_text = text;
-    if (TOKEN_STARTS[static_cast<unsigned char>(*p)] == TokenStart::number) {
+    if (start == TokenStart::number) {
         if ((seen & ~(DIGIT | HEX_DIGIT | PLAIN)) == 0) {
             // Decimal digits alone: nothing can be out of the radix.
             uint16_t value = 0;
