@@ -276,6 +276,10 @@ const OpcodeEntry* lookup_opcode(std::string_view name) {
     return find_by_hash(opcode_table, OPCODE_INDEX, name);
 }
 
+const OpcodeEntry* lookup_packed_opcode(uint64_t packed) {
+    return find_packed(opcode_table, OPCODE_INDEX, packed);
+}
+
 const RegisterEntry* lookup_short_register(uint16_t packed) {
     static_assert(LONGEST_REGISTER <= 2, "every register name fits in two bytes");
     return find_packed(register_table, REGISTER_INDEX, packed);

@@ -130,6 +130,9 @@ const Row* search_table(const Row* first, const Row* past_last, std::string_view
 
 const OpcodeEntry* lookup_opcode(std::string_view name);
 const RegisterEntry* lookup_register(std::string_view name);
+// lookup_opcode for a name of at most eight bytes, none of them zero, given as
+// one number, its first byte lowest.
+const OpcodeEntry* lookup_packed_opcode(uint64_t packed);
 // lookup_register for a name of one or two bytes, none of them zero, given as
 // one number, its first byte lowest.
 const RegisterEntry* lookup_short_register(uint16_t packed);

@@ -25,10 +25,10 @@ void take_label(AssemblyState& state, std::string_view label) {
     state.driver.label_text = label;
 }
 
-void take_mnemonic(AssemblyState& state, std::string_view mnemonic) {
+void take_mnemonic(AssemblyState& state, std::string_view mnemonic, uint64_t packed = 0) {
     DriverState& driver = state.driver;
     driver.mnemonic_text = mnemonic;
-    driver.current_opcode = lookup_opcode(mnemonic);
+    driver.current_opcode = packed != 0 ? lookup_packed_opcode(packed) : lookup_opcode(mnemonic);
     if (driver.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
 }
 
@@ -65,7 +65,7 @@ int read_fields(AssemblyState& state) {
     LineFields fields;
     if (read_line_fields(state, driver.label_storage, driver.mnemonic_storage, fields)) {
         take_label(state, fields.label);
-        if (!fields.mnemonic.empty()) take_mnemonic(state, fields.mnemonic);
+        if (!fields.mnemonic.empty()) take_mnemonic(state, fields.mnemonic, fields.packed_mnemonic);
         return 0;
     }
     unsigned first = next_char(state);

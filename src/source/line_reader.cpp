@@ -1,5 +1,6 @@
 #include "source/line_reader.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/assembly_state.h"
@@ -292,6 +293,18 @@ const char* skip_blank_run(const char* from, const char* limit) {
     return from;
 }
 
+// The first n (at most eight) of the eight bytes at p as one number, the first
+// byte lowest.
+uint64_t packed_bytes(const char* p, size_t n) {
+    uint64_t packed = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&packed, p, 8);
+        return n == 8 ? packed : packed & ((uint64_t{1} << (8 * n)) - 1);
+    }
+    for (size_t i = 0; i < n; ++i) packed |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return packed;
+}
+
 std::string_view folded_name(const char* start, const char* end, bool fold, std::string& storage) {
     std::string_view text(start, static_cast<size_t>(end - start));
     if (!fold) return text;
@@ -339,6 +352,13 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
     bool fold_label = label_lower && state.options.case_sensitive == 0;
     fields.label = folded_name(start, label_end, fold_label, label_storage);
     fields.mnemonic = folded_name(mnemonic_start, mnemonic_end, mnemonic_lower, mnemonic_storage);
+    fields.packed_mnemonic = 0;
+    size_t mnemonic_length = static_cast<size_t>(mnemonic_end - mnemonic_start);
+    // Eight bytes from the mnemonic's start are all in the source.
+    if (!mnemonic_lower && mnemonic_length <= 8 &&
+        static_cast<size_t>(data + reader.source.size() - mnemonic_start) >= 8) {
+        fields.packed_mnemonic = packed_bytes(mnemonic_start, mnemonic_length);
+    }
     if (fields.mnemonic.empty()) {
         reader.source_position = reader.line_end;
         finish_line(state);

@@ -135,6 +135,9 @@ inline std::string_view read_mnemonic_view(AssemblyState& state, std::string& st
 struct LineFields {
     std::string_view label;     // empty when the line has none; a ':' still ends it
     std::string_view mnemonic;  // empty when the line ends first, and has then ended
+    // The mnemonic's bytes as one number, its first byte lowest, when it is eight
+    // bytes or fewer and stands in the line as it is; else 0.
+    uint64_t packed_mnemonic = 0;
 };
 // Reads the label and mnemonic fields of the line just begun, when everything up
 // to the end of the mnemonic is plainly laid out: a label that starts the line or

@@ -82,6 +82,10 @@ TEST(Tables, EveryRowIsFoundAsItselfByItsLookup) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(lookup_opcode(row.name), &row);
         EXPECT_EQ(search_table(std::begin(opcode_table), std::end(opcode_table), row.name), &row);
+        uint64_t packed = 0;
+        for (size_t i = 0; row.name[i] != 0; ++i)
+            packed |= uint64_t{static_cast<unsigned char>(row.name[i])} << (8 * i);
+        EXPECT_EQ(lookup_packed_opcode(packed), &row);
     }
     for (const RegisterEntry& row : register_table) {
         SCOPED_TRACE(row.name);
@@ -477,6 +481,11 @@ TEST(Tables, EveryShortKeyMatchesALinearSearch) {
     for (const std::string& key : keys) {
         const OpcodeEntry* want_opcode = linear_find(opcode_table, key);
         const OpcodeEntry* got_opcode = lookup_opcode(key);
+        // The statement reader's own way for a mnemonic it reads: its bytes as one number.
+        uint64_t packed = 0;
+        for (size_t i = 0; i < key.size(); ++i)
+            packed |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+        EXPECT_EQ(lookup_packed_opcode(packed), want_opcode) << "packed opcode key '" << key << "'";
         ASSERT_EQ(got_opcode != nullptr, want_opcode != nullptr) << "opcode key '" << key << "'";
         if (got_opcode != nullptr) {
             EXPECT_STREQ(got_opcode->name, want_opcode->name);
