@@ -229,92 +229,9 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
     return storage;
 }
 
-std::string_view name_text(AssemblyState& state, const char* start, const char* end, bool lower) {
-    std::string_view text(start, static_cast<size_t>(end - start));
-    if (!lower || state.options.case_sensitive) return text;
-    return upper_cased_text(state, text);
-}
-
-// The usual token, read straight from the line: a name, a number, a comma, a
-// one-character operator, or the line's end. Returns false, having read nothing,
-// for everything else: the reader's general path and the scanners above decide
-// those (a character handed back, a dropped byte, a comment, a string, "$", "%",
-// "@", and the operators of two characters).
-bool scan_token_in_line(AssemblyState& state) {
-    using namespace character_class;
-    ReaderState& reader = state.reader;
-    const char* const data = reader.source.data();
-    // read_limit is 0 once the line has ended or a character is handed back.
-    const char* const limit = data + reader.read_limit;
-    const char* p = data + reader.source_position;
-    TokenStart start = TokenStart::other;
-    for (;; ++p) {
-        if (p >= limit) {
-            if (p != limit || reader.read_limit == 0) return false;
-            reader.source_position = static_cast<size_t>(p - data);
-            reach_line_end(state);
-            state.scanner.current_token.kind_word = TOKEN_END;
-            return true;
-        }
-        start = TOKEN_STARTS[static_cast<unsigned char>(*p)];
-        if (start != TokenStart::blank) break;
-    }
-    if (start == TokenStart::comma) {
-        reader.source_position = static_cast<size_t>(p + 1 - data);
-        state.scanner.current_token.kind_word = TOKEN_COMMA;
-        return true;
-    }
-    if (start == TokenStart::operator_character) {
-        // A '*' as the line's first byte begins a comment.
-        if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start) return false;
-        OperatorEntry op = OPERATORS[static_cast<unsigned char>(*p)];
-        reader.source_position = static_cast<size_t>(p + 1 - data);
-        set_token(state, op.kind_word, op.code);
-        return true;
-    }
-    if (start == TokenStart::other) return false;
-    const char* end = p;
-    uint8_t seen = 0;
-    while (end < limit) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
-        seen |= bits;
-        ++end;
-    }
-    // A byte the reader drops does not end a name: what follows it may continue it.
-    if (end != limit && !is_statement_char(static_cast<unsigned char>(*end))) return false;
-    reader.source_position = static_cast<size_t>(end - data);
-    std::string_view text = name_text(state, p, end, (seen & LOWER_CASE) != 0);
-    state.scanner.token_text = text;
-    if (start == TokenStart::number) {
-        if ((seen & ~(DIGIT | HEX_DIGIT | PLAIN)) == 0) {
-            // Decimal digits alone: nothing can be out of the radix.
-            uint16_t value = 0;
-            for (char c : text) value = static_cast<uint16_t>(value * 10 + (c - '0'));
-            set_token(state, TOKEN_VALUE, value);
-        } else {
-            convert_number(state, radix_from_suffix(state.scanner.token_text));
-        }
-        return true;
-    }
-    const RegisterEntry* reg = nullptr;
-    if (text.size() <= 2) {
-        unsigned packed = static_cast<unsigned char>(text[0]);
-        if (text.size() == 2)
-            packed |= static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
-        reg = lookup_short_register(static_cast<uint16_t>(packed));
-    }
-    if (reg != nullptr) {
-        set_token(state, reg->kind_word, reg->register_code);
-    } else {
-        take_symbol(state);
-    }
-    return true;
-}
-
 // Every token the line's own characters do not give at once: through the
 // reader's general path, character by character.
-[[gnu::noinline]] void scan_token_general(AssemblyState& state) {
+[[gnu::noinline]] const Token& scan_token_general(AssemblyState& state) {
     skip_blanks(state);
     unsigned ch = next_char(state);
     if (is_name_start(ch)) {
@@ -324,6 +241,106 @@ bool scan_token_in_line(AssemblyState& state) {
     } else {
         scan_character(state, ch);
     }
+    return state.scanner.current_token;
+}
+
+// The rarer ends of scan_token_in_line, each out of line and called last, so
+// that the common tokens are read without a frame of saved registers.
+[[gnu::noinline]] const Token& end_of_line_token(AssemblyState& state) {
+    reach_line_end(state);
+    state.scanner.current_token.kind_word = TOKEN_END;
+    return state.scanner.current_token;
+}
+
+[[gnu::noinline]] const Token& symbol_token(AssemblyState& state) {
+    take_symbol(state);
+    return state.scanner.current_token;
+}
+
+[[gnu::noinline]] const Token& number_token(AssemblyState& state) {
+    convert_number(state, radix_from_suffix(state.scanner.token_text));
+    return state.scanner.current_token;
+}
+
+[[gnu::noinline]] const Token& folded_name_token(AssemblyState& state, std::string_view text,
+                                                 TokenStart start) {
+    state.scanner.token_text = upper_cased_text(state, text);
+    if (start == TokenStart::number) return number_token(state);
+    take_name(state);
+    return state.scanner.current_token;
+}
+
+// The usual token, read straight from the line: a name, a number, a comma, a
+// one-character operator, or the line's end. Everything else goes the general
+// way: a character handed back, a byte the reader drops, a comment, a string,
+// "$", "%", "@", and the operators of two characters.
+const Token& scan_token_in_line(AssemblyState& state) {
+    using namespace character_class;
+    ReaderState& reader = state.reader;
+    const char* const data = reader.source.data();
+    // read_limit is 0 once the line has ended or a character is handed back.
+    const char* const limit = data + reader.read_limit;
+    const char* p = data + reader.source_position;
+    TokenStart start = TokenStart::other;
+    for (;; ++p) {
+        if (p >= limit) {
+            if (p != limit || reader.read_limit == 0) return scan_token_general(state);
+            reader.source_position = static_cast<size_t>(p - data);
+            return end_of_line_token(state);
+        }
+        start = TOKEN_STARTS[static_cast<unsigned char>(*p)];
+        if (start != TokenStart::blank) break;
+    }
+    Token& token = state.scanner.current_token;
+    if (start == TokenStart::comma) {
+        reader.source_position = static_cast<size_t>(p + 1 - data);
+        token.kind_word = TOKEN_COMMA;
+        return token;
+    }
+    if (start == TokenStart::operator_character) {
+        // A '*' as the line's first byte begins a comment.
+        if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start)
+            return scan_token_general(state);
+        OperatorEntry op = OPERATORS[static_cast<unsigned char>(*p)];
+        reader.source_position = static_cast<size_t>(p + 1 - data);
+        token.kind_word = op.kind_word;
+        token.value = op.code;
+        return token;
+    }
+    if (start == TokenStart::other) return scan_token_general(state);
+    const char* end = p;
+    uint8_t seen = 0;
+    while (end < limit) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+        ++end;
+    }
+    // A byte the reader drops does not end a name: what follows it may continue it.
+    if (end != limit && !is_statement_char(static_cast<unsigned char>(*end)))
+        return scan_token_general(state);
+    reader.source_position = static_cast<size_t>(end - data);
+    std::string_view text(p, static_cast<size_t>(end - p));
+    if ((seen & LOWER_CASE) != 0 && !state.options.case_sensitive)
+        return folded_name_token(state, text, start);
+    state.scanner.token_text = text;
+    if (start == TokenStart::number) {
+        if ((seen & ~(DIGIT | HEX_DIGIT | PLAIN)) != 0) return number_token(state);
+        // Decimal digits alone: nothing can be out of the radix.
+        uint16_t value = 0;
+        for (char c : text) value = static_cast<uint16_t>(value * 10 + (c - '0'));
+        token.kind_word = TOKEN_VALUE;
+        token.value = value;
+        return token;
+    }
+    if (text.size() > 2) return symbol_token(state);
+    unsigned packed = static_cast<unsigned char>(text[0]);
+    if (text.size() == 2) packed |= static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
+    const RegisterEntry* reg = lookup_short_register(static_cast<uint16_t>(packed));
+    if (reg == nullptr) return symbol_token(state);
+    token.kind_word = reg->kind_word;
+    token.value = reg->register_code;
+    return token;
 }
 
 }  // namespace
@@ -333,8 +350,7 @@ const Token& next_token(AssemblyState& state) {
         state.scanner.token_pushed_back = false;
         return state.scanner.current_token;
     }
-    if (!scan_token_in_line(state)) scan_token_general(state);
-    return state.scanner.current_token;
+    return scan_token_in_line(state);
 }
 
 void unget_token(AssemblyState& state) { state.scanner.token_pushed_back = true; }
