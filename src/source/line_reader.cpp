@@ -1,5 +1,6 @@
 #include "source/line_reader.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -305,10 +306,26 @@ uint64_t packed_bytes(const char* p, size_t n) {
     return packed;
 }
 
-std::string_view folded_name(const char* start, const char* end, bool fold, std::string& storage) {
-    std::string_view text(start, static_cast<size_t>(end - start));
-    if (!fold) return text;
-    storage.assign(text);
+// What the first byte of a line's field begins.
+enum class FieldStart : uint8_t { other, blank, name, comment, star };
+
+constexpr std::array<FieldStart, 256> make_field_starts() {
+    std::array<FieldStart, 256> starts{};
+    for (unsigned ch = 0; ch < 256; ++ch) {
+        if (is_name_start(ch)) starts[ch] = FieldStart::name;
+    }
+    starts[' '] = FieldStart::blank;
+    starts['\t'] = FieldStart::blank;
+    starts[';'] = FieldStart::comment;
+    starts['*'] = FieldStart::star;  // a comment as the line's first byte
+    return starts;
+}
+
+constexpr std::array<FieldStart, 256> FIELD_STARTS = make_field_starts();
+
+[[gnu::noinline]] std::string_view upper_cased(const char* start, const char* end,
+                                               std::string& storage) {
+    storage.assign(start, static_cast<size_t>(end - start));
     for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return storage;
 }
@@ -326,45 +343,45 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
     const char* label_end = start;
     bool label_lower = false;
     if (p < limit) {
-        unsigned first = static_cast<unsigned char>(*p);
-        if (first == '*' || first == ';') {
-            p = limit;  // a comment line
-        } else if (is_name_start(first)) {
-            label_end = plain_name_end(p, limit, label_lower);
-            if (label_end == nullptr) return false;
-            p = skip_blank_run(label_end, limit);
-            // A label must be followed by a blank, the line's end or a comment.
-            if (p == label_end && p < limit && *p != ';') return false;
-        } else if (first == ' ' || first == '\t') {
-            p = skip_blank_run(p, limit);
-        } else {
-            return false;
+        switch (FIELD_STARTS[static_cast<unsigned char>(*p)]) {
+            case FieldStart::blank: p = skip_blank_run(p + 1, limit); break;
+            case FieldStart::name:
+                label_end = plain_name_end(p, limit, label_lower);
+                if (label_end == nullptr) return false;
+                p = skip_blank_run(label_end, limit);
+                // A label must be followed by a blank, the line's end or a comment.
+                if (p == label_end && p < limit && *p != ';') return false;
+                break;
+            case FieldStart::comment:
+            case FieldStart::star: p = limit; break;
+            case FieldStart::other: return false;
         }
     }
-    const char* mnemonic_start = p;
-    const char* mnemonic_end = p;
-    bool mnemonic_lower = false;
-    if (p < limit && *p != ';') {
-        if (!is_name_start(static_cast<unsigned char>(*p))) return false;
-        mnemonic_end = plain_name_end(p, limit, mnemonic_lower);
-        if (mnemonic_end == nullptr) return false;
-    }
-    bool fold_label = label_lower && state.options.case_sensitive == 0;
-    fields.label = folded_name(start, label_end, fold_label, label_storage);
-    fields.mnemonic = folded_name(mnemonic_start, mnemonic_end, mnemonic_lower, mnemonic_storage);
-    fields.packed_mnemonic = 0;
-    size_t mnemonic_length = static_cast<size_t>(mnemonic_end - mnemonic_start);
-    // Eight bytes from the mnemonic's start are all in the source.
-    if (!mnemonic_lower && mnemonic_length <= 8 &&
-        static_cast<size_t>(data + reader.source.size() - mnemonic_start) >= 8) {
-        fields.packed_mnemonic = packed_bytes(mnemonic_start, mnemonic_length);
-    }
-    if (fields.mnemonic.empty()) {
+    fields.label = label_lower && state.options.case_sensitive == 0
+                       ? upper_cased(start, label_end, label_storage)
+                       : std::string_view(start, static_cast<size_t>(label_end - start));
+    if (p == limit || *p == ';') {
+        fields.mnemonic = {};
+        fields.packed_mnemonic = 0;
         reader.source_position = reader.line_end;
         finish_line(state);
-    } else {
-        reader.source_position = static_cast<size_t>(mnemonic_end - data);
+        return true;
     }
+    if (FIELD_STARTS[static_cast<unsigned char>(*p)] != FieldStart::name) return false;
+    bool mnemonic_lower = false;
+    const char* mnemonic_end = plain_name_end(p, limit, mnemonic_lower);
+    if (mnemonic_end == nullptr) return false;
+    size_t mnemonic_length = static_cast<size_t>(mnemonic_end - p);
+    fields.packed_mnemonic = 0;
+    if (mnemonic_lower) {
+        fields.mnemonic = upper_cased(p, mnemonic_end, mnemonic_storage);
+    } else {
+        fields.mnemonic = std::string_view(p, mnemonic_length);
+        // Eight bytes from the mnemonic's start are all in the source.
+        if (mnemonic_length <= 8 && static_cast<size_t>(data + reader.source.size() - p) >= 8)
+            fields.packed_mnemonic = packed_bytes(p, mnemonic_length);
+    }
+    reader.source_position = static_cast<size_t>(mnemonic_end - data);
     return true;
 }
 

@@ -86,6 +86,22 @@ TEST(Statement, LabelAndMnemonicFields) {
         {" FCC /AB/ X", false, {0x41, 0x42}, ERR_ARGUMENT_FORMAT, {}, {}},
         {" FCC /AB/ \t", false, {0x41, 0x42}, 0, {}, {}},
         {"L1 FCC /AB/ X", false, {0x41, 0x42}, ERR_ARGUMENT_FORMAT, {{"L1", 2}}, {}},
+        // Bytes the reader drops join the parts of a label or a mnemonic around them.
+        {"LO\x01OP: NOP", false, {0x00}, 0, {{"LOOP", 2}}, {"LO", "OP"}},
+        {"LOOP\x7F: NOP", false, {0x00}, 0, {{"LOOP", 2}}, {"LOOP:"}},
+        {"lo\x80op NOP", false, {0x00}, 0, {{"LOOP", 2}}, {"LO"}},
+        {" N\x01OP", false, {0x00}, 0, {}, {}},
+        {" NOP\x01", false, {0x00}, 0, {}, {}},
+        {" NOP\x01 1", false, {0x00}, ERR_ARGUMENT_FORMAT, {}, {}},
+        {"LOOP \x01NOP", false, {0x00}, 0, {{"LOOP", 2}}, {}},
+        {"\x01LOOP NOP", false, {0x00}, 0, {{"LOOP", 2}}, {}},  // the label is the first byte kept
+        // A comment right after a field ends the line; a '*' there begins none.
+        {"LOOP;NOP", false, {}, 0, {{"LOOP", 2}}, {"NOP"}},
+        {" NOP;1", false, {0x00}, 0, {}, {}},
+        {"LOOP*NOP", false, {}, ERR_EXPRESSION_SYNTAX, {{"LOOP", 2}}, {}},
+        {"LOOP *NOP", false, {}, ERR_EXPRESSION_SYNTAX, {{"LOOP", 2}}, {}},
+        {"\t\t;NOP", false, {}, 0, {}, {}},
+        {"*\x01 NOP", false, {}, 0, {}, {}},
     };
     for (const StatementCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.line + "'" + (c.case_sensitive ? " with -c" : ""));
