@@ -277,20 +277,29 @@ void read_mnemonic(AssemblyState& state, std::string& buffer) {
 
 namespace {
 
-// The end of the name that starts at `from`, when it stands in the line as it is:
-// nullptr when a byte the reader drops follows it (what comes after that byte
-// would continue the name).
+// The fields are read from a line that a newline ends (or a carriage return
+// before it), which is neither a name character nor a blank: the byte at the
+// line's end stops every run below without a test of the bound.
+
+// The end of the name that starts at `from`, when it stands in the line as it
+// is: nullptr when a byte the reader drops follows it (what comes after that
+// byte would continue the name).
 const char* plain_name_end(const char* from, const char* limit, bool& lower_case) {
     using namespace character_class;
     uint8_t seen = 0;
-    const char* end = name_run_end(from, limit, seen);
+    for (;;) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+        ++from;
+    }
     lower_case = (seen & LOWER_CASE) != 0;
-    if (end != limit && !is_statement_char(static_cast<unsigned char>(*end))) return nullptr;
-    return end;
+    if (from != limit && !is_statement_char(static_cast<unsigned char>(*from))) return nullptr;
+    return from;
 }
 
-const char* skip_blank_run(const char* from, const char* limit) {
-    while (from < limit && (*from == ' ' || *from == '\t')) ++from;
+const char* skip_blank_run(const char* from) {
+    while (*from == ' ' || *from == '\t') ++from;
     return from;
 }
 
@@ -344,11 +353,11 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
     bool label_lower = false;
     if (p < limit) {
         switch (FIELD_STARTS[static_cast<unsigned char>(*p)]) {
-            case FieldStart::blank: p = skip_blank_run(p + 1, limit); break;
+            case FieldStart::blank: p = skip_blank_run(p + 1); break;
             case FieldStart::name:
                 label_end = plain_name_end(p, limit, label_lower);
                 if (label_end == nullptr) return false;
-                p = skip_blank_run(label_end, limit);
+                p = skip_blank_run(label_end);
                 // A label must be followed by a blank, the line's end or a comment.
                 if (p == label_end && p < limit && *p != ';') return false;
                 break;

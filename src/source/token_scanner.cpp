@@ -270,6 +270,27 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
     return state.scanner.current_token;
 }
 
+// The end of the run of name characters from p, and the classes seen in it: up
+// to limit, or, without it, up to a byte known to end the run.
+const char* name_end(const char* p, uint8_t& seen) {
+    using namespace character_class;
+    for (;; ++p) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*p)];
+        if ((bits & (NAME_START | DIGIT)) == 0) return p;
+        seen |= bits;
+    }
+}
+
+const char* name_end(const char* p, const char* limit, uint8_t& seen) {
+    using namespace character_class;
+    for (; p < limit; ++p) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*p)];
+        if ((bits & (NAME_START | DIGIT)) == 0) return p;
+        seen |= bits;
+    }
+    return p;
+}
+
 // The usual token, read straight from the line: a name, a number, a comma, a
 // one-character operator, or the line's end. Everything else goes the general
 // way: a character handed back, a byte the reader drops, a comment, a string,
@@ -308,14 +329,11 @@ const Token& scan_token_in_line(AssemblyState& state) {
         return token;
     }
     if (start == TokenStart::other) return scan_token_general(state);
-    const char* end = p;
     uint8_t seen = 0;
-    while (end < limit) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
-        seen |= bits;
-        ++end;
-    }
+    // Past the line's end stands a byte (a newline, a carriage return or a
+    // Ctrl-Z) that ends a name, unless the line ends the source's bytes too.
+    const char* end =
+        reader.line_end < reader.source.size() ? name_end(p, seen) : name_end(p, limit, seen);
     // A byte the reader drops does not end a name: what follows it may continue it.
     if (end != limit && !is_statement_char(static_cast<unsigned char>(*end)))
         return scan_token_general(state);
