@@ -1,5 +1,6 @@
 #include "output/listing.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/assembly_state.h"
@@ -19,9 +20,20 @@ char* put_text(char* to, std::string_view text) {
     return to + text.size();
 }
 
+// The two hexadecimal digits of every byte.
+constexpr std::array<char, 512> make_hex_pairs() {
+    std::array<char, 512> pairs{};
+    for (unsigned i = 0; i < 256; ++i) {
+        pairs[2 * i] = HEX_DIGITS[i >> 4];
+        pairs[2 * i + 1] = HEX_DIGITS[i & 0xF];
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 512> HEX_PAIRS = make_hex_pairs();
+
 char* put_hex_byte(char* to, uint8_t value) {
-    to[0] = HEX_DIGITS[value >> 4];
-    to[1] = HEX_DIGITS[value & 0xF];
+    std::memcpy(to, &HEX_PAIRS[2 * value], 2);
     return to + 2;
 }
 
@@ -97,55 +109,107 @@ void set_listing_title(AssemblyState& state, std::string_view title) {
 
 void request_page_break(AssemblyState& state) { state.listing.new_page_pending = true; }
 
-void page_check(AssemblyState& state) {
-    if (state.options.page_length != 0) {
-        --state.listing.lines_left;
-        if (state.listing.lines_left == 0) state.listing.new_page_pending = true;
-    }
-    if (!state.listing.new_page_pending) return;
+namespace {
+
+[[gnu::noinline]] void start_new_page(AssemblyState& state) {
     state.listing.new_page_pending = false;
     state.listing.lines_left = static_cast<uint16_t>(state.options.page_length - 2);
     write_page_header(state);
 }
 
-// A listed statement: the address, six byte fields (a byte and a blank, or three
-// blanks), the '+' mark when more bytes were made than shown, the line number in
-// five columns, two blanks and the raw line, zero bytes included, then a line end.
-void list_line(AssemblyState& state) {
-    if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable))
-        return;
-    page_check(state);
-    constexpr size_t COLUMNS_BEFORE_TEXT = 4 + 2 + 3 * BYTES_SHOWN + 1 + 5 + 2;
+}  // namespace
+
+void page_check(AssemblyState& state) {
+    if (state.options.page_length != 0) {
+        --state.listing.lines_left;
+        if (state.listing.lines_left == 0) state.listing.new_page_pending = true;
+    }
+    if (state.listing.new_page_pending) start_new_page(state);
+}
+
+namespace {
+
+constexpr size_t COLUMNS_BEFORE_TEXT = 4 + 2 + 3 * BYTES_SHOWN + 1 + 5 + 2;
+// A line of the source up to this long is listed from one local buffer; a longer
+// one goes to the stream in pieces, each costing only its own size.
+constexpr size_t SHORT_LINE = 200;
+
+// The pairs of decimal digits of 0 to 99.
+constexpr std::array<char, 200> make_digit_pairs() {
+    std::array<char, 200> pairs{};
+    for (unsigned i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 200> DIGIT_PAIRS = make_digit_pairs();
+
+// The digits of value, right-aligned so that the last one is just before `end`.
+void put_decimal_before(char* end, unsigned value) {
+    while (value >= 100) {
+        unsigned rest = value % 100;
+        value /= 100;
+        end -= 2;
+        std::memcpy(end, &DIGIT_PAIRS[2 * rest], 2);
+    }
+    if (value >= 10) {
+        std::memcpy(end - 2, &DIGIT_PAIRS[2 * value], 2);
+    } else {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+// The columns before a listed line's text: the address, six byte fields (a byte
+// and a blank, or three blanks), the '+' mark when more bytes were made than
+// shown, the line number in five columns, and two blanks.
+void put_line_columns(const AssemblyState& state, char* columns) {
     constexpr size_t FIRST_BYTE_COLUMN = 6;
     constexpr size_t MARK_COLUMN = FIRST_BYTE_COLUMN + 3 * BYTES_SHOWN;
     size_t shown = state.code.code_length < BYTES_SHOWN ? state.code.code_length : BYTES_SHOWN;
-    // The columns start as blanks and are put together here, then go to the
-    // stream with the line.
-    char columns[COLUMNS_BEFORE_TEXT];
-    std::memset(columns, ' ', sizeof columns);
+    std::memset(columns, ' ', COLUMNS_BEFORE_TEXT);
     put_hex_word(columns, state.code.listing_address);
     for (size_t i = 0; i < shown; ++i) {
         put_hex_byte(columns + FIRST_BYTE_COLUMN + 3 * i, state.code.code_buffer[i]);
     }
     if (state.code.code_length > BYTES_SHOWN) columns[MARK_COLUMN] = '+';
-    // The line number, right-aligned in five columns.
-    char* to = columns + MARK_COLUMN + 1 + 5;
-    uint16_t line_number = state.reader.line_number;
-    do {
-        *--to = static_cast<char>('0' + line_number % 10);
-        line_number = static_cast<uint16_t>(line_number / 10);
-    } while (line_number != 0);
-    OutputFile& out = state.listing.listing_file;
-    out.buffer.append(columns, sizeof columns);
-    append_text(out, line_text(state));
+    put_decimal_before(columns + MARK_COLUMN + 1 + 5, state.reader.line_number);
+}
+
+void write_error_line(OutputFile& out, uint8_t error) {
+    write_text(out, "  ** ERROR ** - ");
+    write_decimal(out, error);
+    write_text(out, " - ");
+    write_text(out, error_message_table[error]);
     write_char(out, '\n');
-    if (state.errors.line_error != 0) {
-        write_text(out, "  ** ERROR ** - ");
-        write_decimal(out, state.errors.line_error);
-        write_text(out, " - ");
-        write_text(out, error_message_table[state.errors.line_error]);
+}
+
+}  // namespace
+
+// A listed statement: its columns, the raw line, zero bytes included, then a
+// line end; and the line's error, if it has one.
+void list_line(AssemblyState& state) {
+    if (state.errors.line_error == 0 && !(state.options.full_listing && state.code.line_listable))
+        return;
+    page_check(state);
+    OutputFile& out = state.listing.listing_file;
+    std::string_view text = line_text(state);
+    if (text.size() <= SHORT_LINE) {
+        char line[COLUMNS_BEFORE_TEXT + SHORT_LINE + 1];
+        put_line_columns(state, line);
+        if (!text.empty()) std::memcpy(line + COLUMNS_BEFORE_TEXT, text.data(), text.size());
+        line[COLUMNS_BEFORE_TEXT + text.size()] = '\n';
+        out.buffer.append(line, COLUMNS_BEFORE_TEXT + text.size() + 1);
+        after_write(out);
+    } else {
+        char columns[COLUMNS_BEFORE_TEXT];
+        put_line_columns(state, columns);
+        out.buffer.append(columns, sizeof columns);
+        append_text(out, text);
         write_char(out, '\n');
     }
+    if (state.errors.line_error != 0) write_error_line(out, state.errors.line_error);
 }
 
 void walk_symbols(AssemblyState& state) {
