@@ -4,6 +4,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "core/tables.h"
 #include "driver/statement.h"
 #include "output/formatter.h"
 #include "output/listing.h"
@@ -106,7 +107,10 @@ StatementOutcome assemble_next_statement(AssemblyState& state) {
         return StatementOutcome::pass_ended;
     }
     if (state.symbols.overflowed) return StatementOutcome::fatal;
-    carry_out_requests(state);
+    // Only directives make requests.
+    if (driver.current_opcode != nullptr &&
+        (driver.current_opcode->class_word & CLASS_DIRECTIVE) != 0)
+        carry_out_requests(state);
     driver.location_counter =
         static_cast<uint16_t>(driver.location_counter + state.code.code_length);
     if (driver.pass_number == 2) {
