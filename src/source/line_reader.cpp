@@ -101,7 +101,10 @@ int begin_line(AssemblyState& state) {
     return 0;
 }
 
-unsigned reach_line_end(AssemblyState& state) { return finish_line(state); }
+unsigned reach_line_end(AssemblyState& state) {
+    state.reader.source_position = state.reader.line_end;
+    return finish_line(state);
+}
 
 unsigned next_char_slow(AssemblyState& state) {
     ReaderState& reader = state.reader;

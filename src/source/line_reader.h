@@ -25,6 +25,11 @@ unsigned next_char_slow(AssemblyState& state);
 // The line has been read to its end, with nothing handed back: ends it as
 // next_char would there, and returns the newline.
 unsigned reach_line_end(AssemblyState& state);
+// The scanner has read the line's own bytes straight up to `to`, which is within
+// the line and not past read_limit.
+inline void take_line_bytes(AssemblyState& state, const char* to) {
+    state.reader.source_position = static_cast<size_t>(to - state.reader.source.data());
+}
 
 // Returns 32..126, a tab or a newline.
 inline unsigned next_char(AssemblyState& state) {

@@ -306,7 +306,6 @@ const Token& scan_token_in_line(AssemblyState& state) {
     for (;; ++p) {
         if (p >= limit) {
             if (p != limit || reader.read_limit == 0) return scan_token_general(state);
-            reader.source_position = static_cast<size_t>(p - data);
             return end_of_line_token(state);
         }
         start = TOKEN_STARTS[static_cast<unsigned char>(*p)];
@@ -314,7 +313,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
     }
     Token& token = state.scanner.current_token;
     if (start == TokenStart::comma) {
-        reader.source_position = static_cast<size_t>(p + 1 - data);
+        take_line_bytes(state, p + 1);
         token.kind_word = TOKEN_COMMA;
         return token;
     }
@@ -323,7 +322,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
         if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start)
             return scan_token_general(state);
         OperatorEntry op = OPERATORS[static_cast<unsigned char>(*p)];
-        reader.source_position = static_cast<size_t>(p + 1 - data);
+        take_line_bytes(state, p + 1);
         token.kind_word = op.kind_word;
         token.value = op.code;
         return token;
@@ -337,7 +336,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
     // A byte the reader drops does not end a name: what follows it may continue it.
     if (end != limit && !is_statement_char(static_cast<unsigned char>(*end)))
         return scan_token_general(state);
-    reader.source_position = static_cast<size_t>(end - data);
+    take_line_bytes(state, end);
     std::string_view text(p, static_cast<size_t>(end - p));
     if ((seen & LOWER_CASE) != 0 && !state.options.case_sensitive)
         return folded_name_token(state, text, start);
