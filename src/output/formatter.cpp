@@ -265,17 +265,6 @@ void format_message(std::string& destination, std::string_view format, MessageAr
     out.flush();
 }
 
-void write_hex_bytes(OutputFile& stream, std::span<const uint8_t> bytes) {
-    std::string& buffer = stream.buffer;
-    size_t at = buffer.size();
-    buffer.resize(at + 2 * bytes.size());
-    for (uint8_t byte : bytes) {
-        buffer[at++] = DIGIT_CHARS[byte >> 4];
-        buffer[at++] = DIGIT_CHARS[byte & 0xF];
-    }
-    after_write(stream);
-}
-
 void write_message(OutputFile& stream, std::string_view format, MessageArgs args) {
     // Formatted straight into the stream's buffer, without a copy per call.
     format_message(stream.buffer, format, args);

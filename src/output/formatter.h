@@ -5,7 +5,9 @@
 // conversion character prints itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -36,8 +38,25 @@ inline void format_message(std::string& destination, std::string_view format,
 }
 
 void write_message(OutputFile& stream, std::string_view format, MessageArgs args = {});
-// Each byte as two upper-case hexadecimal digits, as "%02x" would write it.
-void write_hex_bytes(OutputFile& stream, std::span<const uint8_t> bytes);
+
+// The two upper-case hexadecimal digits of every byte, in order.
+inline constexpr std::array<char, 512> HEX_PAIRS = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (unsigned i = 0; i < 256; ++i) {
+        pairs[2 * i] = digits[i >> 4];
+        pairs[2 * i + 1] = digits[i & 0xF];
+    }
+    return pairs;
+}();
+
+// The byte as two upper-case hexadecimal digits at `to`, as "%02x" would write
+// it; returns the end of the digits.
+inline char* put_hex_byte(char* to, uint8_t value) {
+    std::memcpy(to, &HEX_PAIRS[2 * value], 2);
+    return to + 2;
+}
+
 inline void write_message(OutputFile& stream, std::string_view format,
                           std::initializer_list<MessageArg> args) {
     write_message(stream, format, MessageArgs(args.begin(), args.size()));

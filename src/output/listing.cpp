@@ -5,6 +5,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "output/formatter.h"
 #include "source/line_reader.h"
 
 // The listing is written straight into the stream's buffer: its lines have fixed
@@ -13,28 +14,10 @@ namespace {
 
 constexpr size_t BYTES_SHOWN = 6;
 constexpr char FORM_FEED = 12;
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 char* put_text(char* to, std::string_view text) {
     if (!text.empty()) std::memcpy(to, text.data(), text.size());
     return to + text.size();
-}
-
-// The two hexadecimal digits of every byte.
-constexpr std::array<char, 512> make_hex_pairs() {
-    std::array<char, 512> pairs{};
-    for (unsigned i = 0; i < 256; ++i) {
-        pairs[2 * i] = HEX_DIGITS[i >> 4];
-        pairs[2 * i + 1] = HEX_DIGITS[i & 0xF];
-    }
-    return pairs;
-}
-
-constexpr std::array<char, 512> HEX_PAIRS = make_hex_pairs();
-
-char* put_hex_byte(char* to, uint8_t value) {
-    std::memcpy(to, &HEX_PAIRS[2 * value], 2);
-    return to + 2;
 }
 
 char* put_hex_word(char* to, uint16_t value) {

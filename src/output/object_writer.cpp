@@ -46,10 +46,18 @@ void object_flush(AssemblyState& state) {
     // S-records carry the ones' complement of the sum, Intel HEX its two's complement.
     bytes[length++] = static_cast<uint8_t>(state.options.intel_hex ? 0x100 - (sum & 0xFF) : ~sum);
 
-    OutputFile& out = object.object_file;
-    write_text(out, state.options.intel_hex ? ":" : "S1");
-    write_hex_bytes(out, std::span<const uint8_t>(bytes, length));
-    write_char(out, '\n');
+    // The record's line, put together here and written in one piece.
+    char line[2 + 2 * sizeof bytes + 1];
+    char* to = line;
+    if (state.options.intel_hex) {
+        *to++ = ':';
+    } else {
+        *to++ = 'S';
+        *to++ = '1';
+    }
+    for (size_t i = 0; i < length; ++i) to = put_hex_byte(to, bytes[i]);
+    *to++ = '\n';
+    write_text(object.object_file, std::string_view(line, static_cast<size_t>(to - line)));
     object.record_address = static_cast<uint16_t>(object.record_address + count);
     object.record_count = 0;
 }

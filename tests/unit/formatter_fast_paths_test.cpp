@@ -134,3 +134,19 @@ TEST(FormatterFastPaths, ShortPathsAtEveryFillOfTheFormattersBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The listing and the object records write a byte's digits from a table of
+// pairs: the same two digits as the rule for "%02x".
+TEST(FormatterFastPaths, HexPairOfEveryByteIsItsTwoDigits) {
+    for (unsigned value = 0; value < 256; ++value) {
+        char text[3] = {'?', '?', '?'};
+        char* end = put_hex_byte(text, static_cast<uint8_t>(value));
+        ASSERT_EQ(end, text + 2);
+        EXPECT_EQ(std::string(text, 2), hex_rule(value, 2)) << value;
+        EXPECT_EQ(text[2], '?') << "nothing past the two digits is written";
+    }
+}
+
+}  // namespace
