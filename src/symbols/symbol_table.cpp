@@ -1,5 +1,7 @@
 #include "symbols/symbol_table.h"
 
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "core/characters.h"
@@ -12,31 +14,96 @@ SymbolEntry* report_overflow(AssemblyState& state) {
     return nullptr;
 }
 
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
+
+// Loads of a name's bytes as one number, the first byte highest; the name's
+// bytes are all that is read.
+uint64_t big_endian_word(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+uint32_t big_endian_half(const char* bytes) {
+    uint32_t half;
+    std::memcpy(&half, bytes, sizeof half);
+    if constexpr (std::endian::native == std::endian::little) half = __builtin_bswap32(half);
+    return half;
+}
+
+// The first eight bytes of a name, zero-filled, the first byte highest. A
+// shorter name is read in two overlapping loads (or three single bytes), which
+// put the same byte in the same place where they overlap.
+uint64_t name_prefix(std::string_view name) {
+    const char* bytes = name.data();
+    size_t size = name.size();
+    if (size >= 8) return big_endian_word(bytes);
+    if (size >= 4) {
+        uint64_t head = big_endian_half(bytes);
+        uint64_t tail = big_endian_half(bytes + size - 4);
+        return head << 32 | tail << (64 - 8 * size);
+    }
+    if (size == 0) return 0;
+    auto byte_at = [bytes](size_t i) { return uint64_t{static_cast<unsigned char>(bytes[i])}; };
+    return byte_at(0) << 56 | byte_at(size / 2) << (56 - 8 * (size / 2)) |
+           byte_at(size - 1) << (56 - 8 * (size - 1));
+}
+
+// Whether any of eight bytes is a lower-case letter, all at once: a byte below
+// 80H gains its top bit from adding 80H - 'a' when it is 'a' or above, and from
+// adding 80H - 'z' - 1 when it is above 'z'. Bytes of 80H and above are masked
+// to seven bits for the sums, so that no sum carries into the next byte, and are
+// then left out.
+bool holds_lower_case(uint64_t word) {
+    constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+    constexpr uint64_t TOP_BITS = 0x80 * EVERY_BYTE;
+    uint64_t seven_bits = word & ~TOP_BITS;
+    uint64_t from_a = seven_bits + (0x80 - 'a') * EVERY_BYTE;
+    uint64_t past_z = seven_bits + (0x80 - 'z' - 1) * EVERY_BYTE;
+    return (from_a & ~past_z & ~word & TOP_BITS) != 0;
+}
+
+// The bytes after the first eight, a word at a time; the last word may overlap
+// the one before it.
+bool rest_holds_lower_case(std::string_view name) {
+    const char* bytes = name.data();
+    size_t size = name.size();
+    size_t at = 8;
+    for (; at + 8 <= size; at += 8) {
+        if (holds_lower_case(big_endian_word(bytes + at))) return true;
+    }
+    return at < size && holds_lower_case(big_endian_word(bytes + size - 8));
+}
+
 // The name as the table keys it: upper case unless names are case-sensitive.
 // The readers fold names as they read them; a caller that has not is given the
-// folded form here rather than an entry that cannot be found again.
-std::string_view folded(AssemblyState& state, std::string_view name) {
-    if (state.options.case_sensitive) return name;
-    size_t i = 0;
-    while (i < name.size() && !(name[i] >= 'a' && name[i] <= 'z')) ++i;
-    if (i == name.size()) return name;
+// folded form here rather than an entry that cannot be found again. The prefix
+// is loaded once, for the key and for the test.
+SymbolKey folded_key(AssemblyState& state, std::string_view name) {
+    SymbolKey key{name_prefix(name), name};
+    if (state.options.case_sensitive) return key;
+    if (!holds_lower_case(key.prefix) && (name.size() <= 8 || !rest_holds_lower_case(name))) {
+        return key;
+    }
     std::string& folded_name = state.symbols.folded_name;
     folded_name.assign(name);
     for (char& c : folded_name) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return folded_name;
+    return make_symbol_key(folded_name);
 }
 
 // Pass 2's search for a definition: the entry after the last one defined is
 // usually the next one asked for.
-SymbolEntry* find_definition(AssemblyState& state, std::string_view name) {
+SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
     SymbolTable& table = state.symbols;
     if (!table.definitions_begun) {
         table.definitions_begun = true;
         table.expected_definition = table.first_created;
     }
     SymbolEntry* entry = table.expected_definition;
-    if (entry == nullptr || entry->name != name) {
-        auto found = table.entries.find(make_symbol_key(name));
+    if (entry == nullptr || entry->name != key.name) {
+        auto found = table.entries.find(key);
         entry = found == table.entries.end() ? nullptr : &found->second;
     }
     if (entry != nullptr) table.expected_definition = entry->next_created;
@@ -45,20 +112,13 @@ SymbolEntry* find_definition(AssemblyState& state, std::string_view name) {
 
 }  // namespace
 
-SymbolKey make_symbol_key(std::string_view name) {
-    SymbolKey key{0, name};
-    for (size_t i = 0; i < 8; ++i) {
-        uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-        key.prefix = (key.prefix << 8) | byte;
-    }
-    return key;
-}
+SymbolKey make_symbol_key(std::string_view name) { return SymbolKey{name_prefix(name), name}; }
 
 SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
-    name = folded(state, name);
+    SymbolKey key = folded_key(state, name);
+    name = key.name;
     SymbolTable& table = state.symbols;
     auto& entries = table.entries;
-    SymbolKey key = make_symbol_key(name);
     // Sources often define names in ascending order: a name above the last one
     // goes at the end without a search.
     auto place = !entries.empty() && ByteOrder{}(entries.rbegin()->first, key)
@@ -70,8 +130,8 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
         char* characters = static_cast<char*>(table.arena.allocate(name.size() + 1, 1));
         name.copy(characters, name.size());
         characters[name.size()] = 0;
-        auto added = entries.emplace_hint(
-            place, make_symbol_key(std::string_view(characters, name.size())), SymbolEntry{});
+        key.name = std::string_view(characters, name.size());
+        auto added = entries.emplace_hint(place, key, SymbolEntry{});
         SymbolEntry* entry = &added->second;
         entry->name = added->first.name;
         (table.last_created != nullptr ? table.last_created->next_created : table.first_created) =
@@ -84,7 +144,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
 }
 
 const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
-    auto found = state.symbols.entries.find(make_symbol_key(folded(state, name)));
+    auto found = state.symbols.entries.find(folded_key(state, name));
     return found == state.symbols.entries.end() ? nullptr : &found->second;
 }
 
@@ -98,7 +158,7 @@ SymbolEntry* open_definition(AssemblyState& state, std::string_view name) {
 void settle_definition(AssemblyState&, SymbolEntry& entry, uint16_t value) { entry.value = value; }
 
 SymbolEntry* reach_definition(AssemblyState& state, std::string_view name) {
-    SymbolEntry* entry = find_definition(state, folded(state, name));
+    SymbolEntry* entry = find_definition(state, folded_key(state, name));
     if (entry == nullptr) {
         record_error(state, ERR_PHASE);
         return nullptr;

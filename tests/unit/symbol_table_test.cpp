@@ -119,6 +119,83 @@ TEST(SymbolTable, AnUnfoldedNameIsFoldedBeforeTheSearch) {
     EXPECT_EQ(first->next_created, nullptr);
 }
 
+// Only the letters a to z are folded, wherever they stand in a name of any
+// length; the characters next to them in ASCII and bytes of 80H and above whose
+// low seven bits are a letter stay as they are.
+TEST(SymbolTable, OnlyTheLettersAToZAreFolded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a", "A"},
+        {"z", "Z"},
+        {"`", "`"},
+        {"{", "{"},
+        {"@", "@"},
+        {"[", "["},
+        {"\xE1", "\xE1"},
+        {"\xFA", "\xFA"},
+        {"a\xE1z\xC1", "A\xE1Z\xC1"},
+        {"a.b:c?d_e", "A.B:C?D_E"},
+        {"loop_of_sixteen_", "LOOP_OF_SIXTEEN_"},
+        {"\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7Fq", "\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7FQ"},
+    };
+    for (const auto& [given, stored] : cases) {
+        SCOPED_TRACE(given);
+        AssemblyState state;
+        SymbolEntry* entry = find_or_add_symbol(state, given);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name, stored);
+        EXPECT_EQ(find_symbol(state, stored), entry);
+        EXPECT_EQ(state.symbols.entries.size(), 1u);
+    }
+}
+
+// One lower-case letter in every place of names from 1 to 20 characters: the
+// name is stored in upper case and found again both ways.
+TEST(SymbolTable, ALowerCaseLetterIsFoldedInEveryPlace) {
+    const std::string upper = "ABCDEFGHIJKLMNOPQRST";
+    const std::string lower = "abcdefghijklmnopqrst";
+    for (size_t size = 1; size <= upper.size(); ++size) {
+        AssemblyState state;
+        for (size_t place = 0; place < size; ++place) {
+            std::string given = upper.substr(0, size);
+            given[place] = lower[place];
+            SCOPED_TRACE(given);
+            SymbolEntry* entry = find_or_add_symbol(state, given);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->name, upper.substr(0, size));
+            EXPECT_EQ(find_symbol(state, given), entry);
+        }
+        EXPECT_EQ(state.symbols.entries.size(), 1u) << "names of " << size;
+    }
+}
+
+// The key's number is the name's first eight bytes, the first one highest and
+// zero bytes after a shorter name.
+TEST(SymbolTable, KeyPrefixIsTheFirstEightBytesFirstHighest) {
+    const std::vector<std::pair<std::string, uint64_t>> cases = {
+        {"", 0},
+        {"A", 0x4100000000000000u},
+        {"AB", 0x4142000000000000u},
+        {"ABC", 0x4142430000000000u},
+        {"ABCD", 0x4142434400000000u},
+        {"ABCDE", 0x4142434445000000u},
+        {"ABCDEF", 0x4142434445460000u},
+        {"ABCDEFG", 0x4142434445464700u},
+        {"ABCDEFGH", 0x4142434445464748u},
+        {"ABCDEFGHI", 0x4142434445464748u},
+        {"ABCDEFGHIJKLMNOPQ", 0x4142434445464748u},
+        {"\xFF", 0xFF00000000000000u},
+        {"\x80\x01\xFE", 0x8001FE0000000000u},
+        {"Z\x80\x01\xFE\x7F", 0x5A8001FE7F000000u},
+        {"\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8\xF7", 0xFFFEFDFCFBFAF9F8u},
+    };
+    for (const auto& [name, prefix] : cases) {
+        SCOPED_TRACE(name);
+        SymbolKey key = make_symbol_key(name);
+        EXPECT_EQ(key.prefix, prefix);
+        EXPECT_EQ(key.name, name);
+    }
+}
+
 TEST(SymbolTable, LoopAndLOOPAreOneSymbolWithoutMinusC) {
     TwoPassRun run;
     run.run("loop NOP\nLOOP NOP\n JP Loop\n");
