@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/output_file.h"
@@ -125,17 +126,92 @@ struct ByteOrder {
     }
 };
 
+// Storage for the symbol table's nodes and names, which are never freed before
+// the run ends: handed out in order from blocks that go together with the
+// table. Taking storage is a few instructions inline; a block runs out only
+// now and then.
+struct SymbolArena {
+    struct Block {
+        Block* previous;
+    };
+    static constexpr size_t FIRST_BLOCK_SIZE = 4096;
+    static constexpr size_t LARGEST_BLOCK_SIZE = 65536;
+    Block* last_block = nullptr;
+    char* next = nullptr;  // the first free byte of the last block
+    size_t left = 0;       // free bytes from next on
+    size_t next_block_size = FIRST_BLOCK_SIZE;
+
+    SymbolArena() = default;
+    SymbolArena(const SymbolArena&) = delete;
+    SymbolArena& operator=(const SymbolArena&) = delete;
+    ~SymbolArena() {
+        while (last_block != nullptr) {
+            Block* previous = last_block->previous;
+            ::operator delete(last_block);
+            last_block = previous;
+        }
+    }
+};
+
+// A block big enough for size bytes at the given alignment, of at least the
+// next block size, which doubles up to LARGEST_BLOCK_SIZE. Throws std::bad_alloc
+// when there is no memory for it.
+inline void take_new_arena_block(SymbolArena& arena, size_t size, size_t alignment) {
+    constexpr size_t HEADER = sizeof(SymbolArena::Block);
+    if (size > SIZE_MAX / 2 - HEADER - alignment) throw std::bad_alloc();
+    size_t bytes = HEADER + size + alignment;
+    if (bytes < arena.next_block_size) bytes = arena.next_block_size;
+    auto* block = static_cast<SymbolArena::Block*>(::operator new(bytes));
+    block->previous = arena.last_block;
+    arena.last_block = block;
+    arena.next = reinterpret_cast<char*>(block) + HEADER;
+    arena.left = bytes - HEADER;
+    if (arena.next_block_size < SymbolArena::LARGEST_BLOCK_SIZE) arena.next_block_size *= 2;
+}
+
+// size bytes at an alignment that is a power of two.
+inline void* take_from_arena(SymbolArena& arena, size_t size, size_t alignment) {
+    size_t skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
+    if (size + skip > arena.left) {
+        take_new_arena_block(arena, size, alignment);
+        skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
+    }
+    char* taken = arena.next + skip;
+    arena.next = taken + size;
+    arena.left -= skip + size;
+    return taken;
+}
+
+// The table's containers take their storage from the arena and give none back.
+template <typename T>
+struct ArenaAllocator {
+    using value_type = T;
+    SymbolArena* arena;
+
+    explicit ArenaAllocator(SymbolArena& from) : arena(&from) {}
+    template <typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+    T* allocate(size_t count) {
+        return static_cast<T*>(take_from_arena(*arena, count * sizeof(T), alignof(T)));
+    }
+    void deallocate(T*, size_t) {}
+    friend bool operator==(const ArenaAllocator& a, const ArenaAllocator& b) {
+        return a.arena == b.arena;
+    }
+};
+
+using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
+
 // The symbol table. Written by symbols/.
 //
 // Names are ordered byte by byte as unsigned values (a prefix sorts first). The
 // table is a balanced tree, so names defined in ascending order cost no more
 // than any other order.
 struct SymbolTable {
-    // Entries and their names are never freed before the run ends, so they come
-    // from one growing arena.
-    std::pmr::monotonic_buffer_resource arena;
-    // Keyed by the name's bytes; the characters live in the arena.
-    std::pmr::map<SymbolKey, SymbolEntry, ByteOrder> entries{&arena};
+    SymbolArena arena;
+    // Keyed by the name's bytes; the nodes and the characters live in the arena.
+    std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<SymbolSlot>> entries{
+        ArenaAllocator<SymbolSlot>(arena)};
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end

@@ -127,7 +127,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     if (place != entries.end() && place->first.name == name) return &place->second;
     if (entries.size() >= table.capacity) return report_overflow(state);
     try {
-        char* characters = static_cast<char*>(table.arena.allocate(name.size() + 1, 1));
+        char* characters = static_cast<char*>(take_from_arena(table.arena, name.size() + 1, 1));
         name.copy(characters, name.size());
         characters[name.size()] = 0;
         key.name = std::string_view(characters, name.size());
