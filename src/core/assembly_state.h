@@ -92,13 +92,6 @@ struct ExpressionState {
 inline constexpr uint16_t SYMBOL_PASS1 = 0x8000;
 inline constexpr uint16_t SYMBOL_DEFINED = 0x0004;
 
-struct SymbolEntry {
-    uint16_t flags = 0;  // 0 when just created
-    uint16_t value = 0;
-    std::string_view name;                // refers to the key that owns the characters
-    SymbolEntry* next_created = nullptr;  // the entry pass 1 created after this one
-};
-
 // A name as a key of the table: its first eight bytes as one big-endian number
 // (zero-filled) decide most comparisons at once. Names hold no zero bytes, so the
 // number's order is the byte order of the names, a prefix sorting first.
@@ -124,6 +117,17 @@ struct ByteOrder {
         }
         return rest_a.size() < rest_b.size();
     }
+};
+
+struct SymbolEntry;
+// An entry with its key, as the table holds it.
+using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
+
+struct SymbolEntry {
+    uint16_t flags = 0;  // 0 when just created
+    uint16_t value = 0;
+    std::string_view name;               // refers to the key that owns the characters
+    SymbolSlot* next_created = nullptr;  // the entry pass 1 created after this one
 };
 
 // Storage for the symbol table's nodes and names, which are never freed before
@@ -200,7 +204,7 @@ struct ArenaAllocator {
     }
 };
 
-using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
+using SymbolTree = std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<SymbolSlot>>;
 
 // The symbol table. Written by symbols/.
 //
@@ -210,16 +214,21 @@ using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
 struct SymbolTable {
     SymbolArena arena;
     // Keyed by the name's bytes; the nodes and the characters live in the arena.
-    std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<SymbolSlot>> entries{
-        ArenaAllocator<SymbolSlot>(arena)};
+    SymbolTree entries{ArenaAllocator<SymbolSlot>(arena)};
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end
+    // Where the next name is likely to go: sources often define names in
+    // ascending order, or as several ascending runs (labels and EQUs, say) side
+    // by side. The highest key, and the entry added last below it.
+    const SymbolKey* highest_key = nullptr;
+    SymbolTree::iterator last_inner_addition;
+    bool inner_addition_made = false;
     // Pass 2 meets the definitions in the order pass 1 created their entries, so
     // the entry after the last one defined is usually the next one asked for.
-    SymbolEntry* first_created = nullptr;
-    SymbolEntry* last_created = nullptr;
-    SymbolEntry* expected_definition = nullptr;
+    SymbolSlot* first_created = nullptr;
+    SymbolSlot* last_created = nullptr;
+    SymbolSlot* expected_definition = nullptr;
     bool definitions_begun = false;
     std::string folded_name;  // a name given in lower case, folded for the search
 };

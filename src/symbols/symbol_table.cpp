@@ -93,6 +93,14 @@ SymbolKey folded_key(AssemblyState& state, std::string_view name) {
     return make_symbol_key(folded_name);
 }
 
+// Equal names: most are told apart, or found equal, by the key's number and
+// the length.
+bool same_name(const SymbolKey& a, const SymbolKey& b) {
+    size_t size = a.name.size();
+    if (a.prefix != b.prefix || size != b.name.size()) return false;
+    return size <= 8 || std::memcmp(a.name.data() + 8, b.name.data() + 8, size - 8) == 0;
+}
+
 // Pass 2's search for a definition: the entry after the last one defined is
 // usually the next one asked for.
 SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
@@ -101,13 +109,42 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
         table.definitions_begun = true;
         table.expected_definition = table.first_created;
     }
-    SymbolEntry* entry = table.expected_definition;
-    if (entry == nullptr || entry->name != key.name) {
+    SymbolSlot* slot = table.expected_definition;
+    if (slot == nullptr || !same_name(slot->first, key)) {
         auto found = table.entries.find(key);
-        entry = found == table.entries.end() ? nullptr : &found->second;
+        slot = found == table.entries.end() ? nullptr : &*found;
     }
-    if (entry != nullptr) table.expected_definition = entry->next_created;
-    return entry;
+    if (slot == nullptr) return nullptr;
+    table.expected_definition = slot->second.next_created;
+    return &slot->second;
+}
+
+// Where a name belongs in the tree: the entry of the same name, or the one
+// before which it is to be added (the end when it is above them all). A name
+// above the highest, or just after the last one added below it, is placed
+// without a search.
+SymbolTree::iterator place_of(SymbolTable& table, const SymbolKey& key) {
+    SymbolTree& entries = table.entries;
+    if (table.highest_key == nullptr || ByteOrder{}(*table.highest_key, key)) return entries.end();
+    if (table.inner_addition_made && ByteOrder{}(table.last_inner_addition->first, key)) {
+        // An entry was added before it, and none is ever removed: there is a next.
+        auto next = std::next(table.last_inner_addition);
+        if (ByteOrder{}(key, next->first)) return next;
+    }
+    return entries.lower_bound(key);
+}
+
+void note_creation(SymbolTable& table, SymbolTree::iterator added, bool at_end) {
+    SymbolSlot* slot = &*added;
+    (table.last_created != nullptr ? table.last_created->second.next_created
+                                   : table.first_created) = slot;
+    table.last_created = slot;
+    if (at_end) {
+        table.highest_key = &added->first;
+    } else {
+        table.last_inner_addition = added;
+        table.inner_addition_made = true;
+    }
 }
 
 }  // namespace
@@ -116,28 +153,20 @@ SymbolKey make_symbol_key(std::string_view name) { return SymbolKey{name_prefix(
 
 SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     SymbolKey key = folded_key(state, name);
-    name = key.name;
     SymbolTable& table = state.symbols;
-    auto& entries = table.entries;
-    // Sources often define names in ascending order: a name above the last one
-    // goes at the end without a search.
-    auto place = !entries.empty() && ByteOrder{}(entries.rbegin()->first, key)
-                     ? entries.end()
-                     : entries.lower_bound(key);
-    if (place != entries.end() && place->first.name == name) return &place->second;
-    if (entries.size() >= table.capacity) return report_overflow(state);
+    auto place = place_of(table, key);
+    if (place != table.entries.end() && same_name(place->first, key)) return &place->second;
+    if (table.entries.size() >= table.capacity) return report_overflow(state);
     try {
-        char* characters = static_cast<char*>(take_from_arena(table.arena, name.size() + 1, 1));
-        name.copy(characters, name.size());
-        characters[name.size()] = 0;
-        key.name = std::string_view(characters, name.size());
-        auto added = entries.emplace_hint(place, key, SymbolEntry{});
-        SymbolEntry* entry = &added->second;
-        entry->name = added->first.name;
-        (table.last_created != nullptr ? table.last_created->next_created : table.first_created) =
-            entry;
-        table.last_created = entry;
-        return entry;
+        size_t size = key.name.size();
+        char* characters = static_cast<char*>(take_from_arena(table.arena, size + 1, 1));
+        if (size != 0) std::memcpy(characters, key.name.data(), size);
+        characters[size] = 0;
+        key.name = std::string_view(characters, size);
+        auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
+        added->second.name = added->first.name;
+        note_creation(table, added, place == table.entries.end());
+        return &added->second;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -360,6 +361,95 @@ TEST(SymbolTable, DefinitionsAreFoundInAnyOrder) {
     }
     EXPECT_EQ(reach_definition(state, "START2"), nullptr);
     EXPECT_EQ(state.errors.line_error, ERR_PHASE) << "a definition pass 1 did not make";
+}
+
+// Long names that share their first eight bytes differ only after them: the
+// guess of pass 2 must not take one for another.
+TEST(SymbolTable, LongDefinitionsAreToldApartAfterTheirFirstEightBytes) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    const std::vector<std::string> created = {"MESSAGE_ONE",  "MESSAGE_TWO", "MESSAGE_ON",
+                                              "MESSAGE_ONE_", "MESSAGES",    "MESSAGE_"};
+    for (const std::string& name : created) ASSERT_NE(find_or_add_symbol(state, name), nullptr);
+    const std::vector<std::string> asked = {"MESSAGE_TWO", "MESSAGE_ONE", "MESSAGE_ONE_",
+                                            "MESSAGE_ONF", "MESSAGE_ON",  "MESSAGES",
+                                            "MESSAGE_",    "MESSAGE_ONE", "MESSAGE_TWO"};
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name);
+        const SymbolEntry* expected = find_symbol(state, name);
+        const SymbolEntry* reached = reach_definition(state, name);
+        EXPECT_EQ(reached, expected);
+        if (reached != nullptr) {
+            EXPECT_EQ(reached->name, name);
+        }
+    }
+    EXPECT_EQ(find_symbol(state, "MESSAGE_ONF"), nullptr);
+}
+
+// Names come in ascending runs side by side (labels and EQUs), descending, or
+// again: each is stored once, in byte order, and found.
+TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
+    auto numbered = [](const std::string& head, int i) {
+        std::string digits = std::to_string(i);
+        return head + std::string(4 - digits.size(), '0') + digits;
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+    std::vector<std::string> labels_and_equs;
+    for (int i = 0; i < 60; ++i) {
+        labels_and_equs.push_back(numbered("L", i));
+        labels_and_equs.push_back(numbered("K", i));
+        labels_and_equs.push_back(numbered("K", i));  // again, just after it was added
+        labels_and_equs.push_back(numbered("L", i));
+        if (i > 0) labels_and_equs.push_back(numbered("K", i - 1));
+    }
+    cases.push_back({"labels and EQUs", labels_and_equs});
+    std::vector<std::string> three_runs;
+    for (int i = 0; i < 40; ++i) {
+        for (const char* head : {"MESSAGE_TEXT_", "B", "MESSAGE_TEXT"}) {
+            three_runs.push_back(numbered(head, i * 2));
+        }
+    }
+    for (int i = 0; i < 40; ++i) three_runs.push_back(numbered("B", i * 2 + 1));
+    cases.push_back({"three runs, then between them", three_runs});
+    std::vector<std::string> descending;
+    for (int i = 80; i >= 0; --i) descending.push_back(numbered("D", i));
+    for (int i = 0; i <= 80; i += 7) descending.push_back(numbered("D", i));
+    cases.push_back({"descending", descending});
+    std::vector<std::string> shuffled = labels_and_equs;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(2024));
+    cases.push_back({"shuffled", shuffled});
+
+    for (const auto& [what, names] : cases) {
+        SCOPED_TRACE(what);
+        auto owned = std::make_unique<AssemblyState>();
+        AssemblyState& state = *owned;
+        std::map<std::string, const SymbolEntry*> first_entry;
+        std::vector<std::string> created;
+        for (const std::string& name : names) {
+            SymbolEntry* entry = find_or_add_symbol(state, name);
+            ASSERT_NE(entry, nullptr) << name;
+            auto [known, added] = first_entry.emplace(name, entry);
+            if (added) created.push_back(name);
+            EXPECT_EQ(known->second, entry) << name << " is one entry";
+            // A new entry has flags 0; one found again keeps what it was given.
+            EXPECT_EQ(entry->flags, added ? 0u : SYMBOL_PASS1 | SYMBOL_DEFINED) << name;
+            entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
+        }
+        std::vector<std::string> expected;
+        for (const auto& [name, entry] : first_entry) expected.push_back(name);
+        std::vector<std::string> stored;
+        for (const auto& [key, entry] : state.symbols.entries) stored.emplace_back(entry.name);
+        EXPECT_EQ(stored, expected);
+        for (const auto& [name, entry] : first_entry) {
+            EXPECT_EQ(find_symbol(state, name), entry) << name;
+        }
+        // Pass 2 follows the entries in the order they were created.
+        std::vector<std::string> chained;
+        for (const SymbolSlot* slot = state.symbols.first_created;
+             slot != nullptr && chained.size() <= created.size(); slot = slot->second.next_created)
+            chained.emplace_back(slot->second.name);
+        EXPECT_EQ(chained, created);
+    }
 }
 
 TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
