@@ -106,16 +106,8 @@ struct ByteOrder {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         // The first eight bytes agree: a name of eight or fewer is a prefix of the other.
         if (a.name.size() <= 8 || b.name.size() <= 8) return a.name.size() < b.name.size();
-        std::string_view rest_a = a.name.substr(8);
-        std::string_view rest_b = b.name.substr(8);
-        size_t common = rest_a.size() < rest_b.size() ? rest_a.size() : rest_b.size();
-        for (size_t i = 0; i < common; ++i) {
-            if (rest_a[i] != rest_b[i]) {
-                return static_cast<unsigned char>(rest_a[i]) <
-                       static_cast<unsigned char>(rest_b[i]);
-            }
-        }
-        return rest_a.size() < rest_b.size();
+        // The character traits compare as memcmp does, as unsigned bytes.
+        return a.name.substr(8).compare(b.name.substr(8)) < 0;
     }
 };
 

@@ -77,20 +77,28 @@ bool rest_holds_lower_case(std::string_view name) {
     return at < size && holds_lower_case(big_endian_word(bytes + size - 8));
 }
 
-// The name as the table keys it: upper case unless names are case-sensitive.
-// The readers fold names as they read them; a caller that has not is given the
-// folded form here rather than an entry that cannot be found again. The prefix
-// is loaded once, for the key and for the test.
-SymbolKey folded_key(AssemblyState& state, std::string_view name) {
-    SymbolKey key{name_prefix(name), name};
-    if (state.options.case_sensitive) return key;
-    if (!holds_lower_case(key.prefix) && (name.size() <= 8 || !rest_holds_lower_case(name))) {
-        return key;
-    }
+// A name longer than eight bytes, or one with lower case in its first eight:
+// the rest is tested too, and a name with lower case folded into folded_name.
+[[gnu::noinline]] SymbolKey key_of_longer_or_lower(AssemblyState& state, SymbolKey key) {
+    std::string_view name = key.name;
+    if (!holds_lower_case(key.prefix) && !rest_holds_lower_case(name)) return key;
     std::string& folded_name = state.symbols.folded_name;
     folded_name.assign(name);
     for (char& c : folded_name) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return make_symbol_key(folded_name);
+}
+
+// The name as the table keys it: upper case unless names are case-sensitive.
+// The readers fold names as they read them; a caller that has not is given the
+// folded form here rather than an entry that cannot be found again. The prefix
+// is loaded once, for the key and for the test; a short name in upper case, the
+// usual one, takes no call.
+[[gnu::always_inline]] inline SymbolKey folded_key(AssemblyState& state, std::string_view name) {
+    SymbolKey key{name_prefix(name), name};
+    if (state.options.case_sensitive || (name.size() <= 8 && !holds_lower_case(key.prefix))) {
+        return key;
+    }
+    return key_of_longer_or_lower(state, key);
 }
 
 // Equal names: most are told apart, or found equal, by the key's number and

@@ -89,6 +89,37 @@ TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
     EXPECT_EQ(order, expected);
 }
 
+// Past the first eight bytes too, names compare as unsigned bytes, and a name
+// that is a prefix of another sorts first.
+TEST(SymbolTable, LongNamesAreOrderedByUnsignedBytesAfterTheirFirstEight) {
+    const std::vector<std::string> expected = {"ABCDEFGH",
+                                               "ABCDEFGH\x01",
+                                               "ABCDEFGHA",
+                                               "ABCDEFGHAB",
+                                               "ABCDEFGHABCDEFGH",
+                                               "ABCDEFGHABCDEFGHI",
+                                               "ABCDEFGHABCDEFGH\x90",
+                                               "ABCDEFGH\x7F",
+                                               "ABCDEFGH\x80",
+                                               "ABCDEFGH\xFF",
+                                               "ABCDEFGI"};
+    std::vector<std::string> shuffled = expected;
+    std::mt19937 random(777);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        AssemblyState state;
+        for (const std::string& name : shuffled) find_or_add_symbol(state, name);
+        std::vector<std::string> order;
+        for (const auto& [key, entry] : state.symbols.entries) order.emplace_back(entry.name);
+        EXPECT_EQ(order, expected);
+        for (const std::string& name : expected) {
+            const SymbolEntry* entry = find_symbol(state, name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->name, name);
+        }
+    }
+}
+
 TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
     AssemblyState folded;
     SymbolEntry* entry = find_or_add_symbol(folded, "loop");
