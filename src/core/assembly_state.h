@@ -212,9 +212,11 @@ struct SymbolTable {
     bool overflowed = false;  // the table could not grow: the run must end
     // Where the next name is likely to go: sources often define names in
     // ascending order, or as several ascending runs (labels and EQUs, say) side
-    // by side. The highest key, and the entry added last below it.
+    // by side. The highest key, and the entry added last below it with the one
+    // after it.
     const SymbolKey* highest_key = nullptr;
     SymbolTree::iterator last_inner_addition;
+    SymbolTree::iterator after_inner_addition;
     bool inner_addition_made = false;
     // Pass 2 meets the definitions in the order pass 1 created their entries, so
     // the entry after the last one defined is usually the next one asked for.

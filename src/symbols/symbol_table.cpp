@@ -134,25 +134,28 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
 SymbolTree::iterator place_of(SymbolTable& table, const SymbolKey& key) {
     SymbolTree& entries = table.entries;
     if (table.highest_key == nullptr || ByteOrder{}(*table.highest_key, key)) return entries.end();
-    if (table.inner_addition_made && ByteOrder{}(table.last_inner_addition->first, key)) {
-        // An entry was added before it, and none is ever removed: there is a next.
-        auto next = std::next(table.last_inner_addition);
-        if (ByteOrder{}(key, next->first)) return next;
+    if (table.inner_addition_made && ByteOrder{}(table.last_inner_addition->first, key) &&
+        ByteOrder{}(key, table.after_inner_addition->first)) {
+        return table.after_inner_addition;
     }
     return entries.lower_bound(key);
 }
 
-void note_creation(SymbolTable& table, SymbolTree::iterator added, bool at_end) {
+// The entry added before place (the end for the highest).
+void note_creation(SymbolTable& table, SymbolTree::iterator added, SymbolTree::iterator place) {
     SymbolSlot* slot = &*added;
     (table.last_created != nullptr ? table.last_created->second.next_created
                                    : table.first_created) = slot;
     table.last_created = slot;
-    if (at_end) {
+    if (place == table.entries.end()) {
         table.highest_key = &added->first;
-    } else {
-        table.last_inner_addition = added;
-        table.inner_addition_made = true;
+        return;
     }
+    // Nothing comes between the two until the next addition below the highest,
+    // which takes their place.
+    table.last_inner_addition = added;
+    table.after_inner_addition = place;
+    table.inner_addition_made = true;
 }
 
 }  // namespace
@@ -173,7 +176,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
         key.name = std::string_view(characters, size);
         auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
         added->second.name = added->first.name;
-        note_creation(table, added, place == table.entries.end());
+        note_creation(table, added, place);
         return &added->second;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
