@@ -127,6 +127,23 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
     return &slot->second;
 }
 
+// The table's own copy of a name, with a zero byte after it. A name of up to
+// eight bytes is stored at once from its key's number, whose zero fill ends it;
+// its storage is at least eight bytes for that.
+std::string_view stored_name(SymbolArena& arena, const SymbolKey& key) {
+    size_t size = key.name.size();
+    char* characters = static_cast<char*>(take_from_arena(arena, size < 8 ? 8 : size + 1, 1));
+    if (size <= 8) {
+        uint64_t word = key.prefix;
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(characters, &word, sizeof word);
+    } else {
+        std::memcpy(characters, key.name.data(), size);
+    }
+    characters[size] = 0;
+    return std::string_view(characters, size);
+}
+
 // Where a name belongs in the tree: the entry of the same name, or the one
 // before which it is to be added (the end when it is above them all). A name
 // above the highest, or just after the last one added below it, is placed
@@ -169,11 +186,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     if (place != table.entries.end() && same_name(place->first, key)) return &place->second;
     if (table.entries.size() >= table.capacity) return report_overflow(state);
     try {
-        size_t size = key.name.size();
-        char* characters = static_cast<char*>(take_from_arena(table.arena, size + 1, 1));
-        if (size != 0) std::memcpy(characters, key.name.data(), size);
-        characters[size] = 0;
-        key.name = std::string_view(characters, size);
+        key.name = stored_name(table.arena, key);
         auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
         added->second.name = added->first.name;
         note_creation(table, added, place);
