@@ -36,7 +36,7 @@ uint32_t big_endian_half(const char* bytes) {
 // The first eight bytes of a name, zero-filled, the first byte highest. A
 // shorter name is read in two overlapping loads (or three single bytes), which
 // put the same byte in the same place where they overlap.
-uint64_t name_prefix(std::string_view name) {
+[[gnu::always_inline]] inline uint64_t name_prefix(std::string_view name) {
     const char* bytes = name.data();
     size_t size = name.size();
     if (size >= 8) return big_endian_word(bytes);
