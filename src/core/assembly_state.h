@@ -4,6 +4,7 @@
 // mutable.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -210,6 +211,14 @@ struct SymbolTable {
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end
+    // Entries defined or looked up lately, each in a slot chosen by a hash of
+    // its name: a reference is most often to a name used or defined a little
+    // before it. A slot may hold any entry, so its name is compared before it
+    // is taken. Kept only once the source has looked a name up; a source of
+    // EQUs alone never does.
+    static constexpr unsigned RECENT_SLOT_BITS = 8;
+    std::array<SymbolSlot*, size_t{1} << RECENT_SLOT_BITS> recent{};
+    bool names_looked_up = false;
     // Where the next name is likely to go: sources often define names in
     // ascending order, or as several ascending runs (labels and EQUs, say) side
     // by side. The highest key, and the entry added last below it with the one

@@ -109,6 +109,20 @@ bool same_name(const SymbolKey& a, const SymbolKey& b) {
     return size <= 8 || std::memcmp(a.name.data() + 8, b.name.data() + 8, size - 8) == 0;
 }
 
+// A multiplicative hash of the first eight bytes and the length, and of the
+// last eight for a longer name, whose top bits choose a recent slot.
+size_t recent_slot(const SymbolKey& key) {
+    std::string_view name = key.name;
+    uint64_t mixed = key.prefix ^ name.size();
+    if (name.size() > 8) mixed ^= std::rotl(big_endian_word(name.data() + name.size() - 8), 29);
+    return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15u) >>
+                               (64 - SymbolTable::RECENT_SLOT_BITS));
+}
+
+void remember(SymbolTable& table, SymbolSlot& slot) {
+    if (table.names_looked_up) table.recent[recent_slot(slot.first)] = &slot;
+}
+
 // Pass 2's search for a definition: the entry after the last one defined is
 // usually the next one asked for.
 SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
@@ -123,6 +137,7 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
         slot = found == table.entries.end() ? nullptr : &*found;
     }
     if (slot == nullptr) return nullptr;
+    remember(table, *slot);
     table.expected_definition = slot->second.next_created;
     return &slot->second;
 }
@@ -190,6 +205,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
         auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
         added->second.name = added->first.name;
         note_creation(table, added, place);
+        remember(table, *added);
         return &added->second;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
@@ -197,8 +213,15 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
 }
 
 const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
-    auto found = state.symbols.entries.find(folded_key(state, name));
-    return found == state.symbols.entries.end() ? nullptr : &found->second;
+    SymbolKey key = folded_key(state, name);
+    SymbolTable& table = state.symbols;
+    SymbolSlot*& recent = table.recent[recent_slot(key)];
+    if (recent != nullptr && same_name(recent->first, key)) return &recent->second;
+    table.names_looked_up = true;
+    auto found = table.entries.find(key);
+    if (found == table.entries.end()) return nullptr;
+    recent = &*found;
+    return &recent->second;
 }
 
 SymbolEntry* open_definition(AssemblyState& state, std::string_view name) {

@@ -483,6 +483,44 @@ TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
     }
 }
 
+// Lookups that follow definitions and other lookups closely, among many names
+// of which whole groups share their first eight bytes and their length, and of
+// names that are absent: every answer is that of the name itself.
+TEST(SymbolTable, NamesLookedUpAgainAreAlwaysTheirOwn) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    auto name_of = [](int i) {
+        std::string digits = std::to_string(i);
+        std::string number = std::string(4 - digits.size(), '0') + digits;
+        switch (i % 3) {
+            case 0: return "L" + number;
+            case 1: return "MESSAGE_" + number;  // the same first eight bytes and length
+            default: return "MESSAGE_TEXT_" + number + "_END";
+        }
+    };
+    std::map<std::string, const SymbolEntry*> defined;
+    std::mt19937 random(99);
+    auto check = [&](const std::string& name) {
+        auto known = defined.find(name);
+        const SymbolEntry* expected = known == defined.end() ? nullptr : known->second;
+        EXPECT_EQ(find_symbol(state, name), expected) << name;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        std::string name = name_of(i);
+        check(name);  // a reference ahead of the definition
+        defined[name] = find_or_add_symbol(state, name);
+        for (int k = 0; k < 3; ++k) check(name_of(static_cast<int>(random() % (i + 3))));
+    }
+    // Pass 2: definitions met again, each followed by references near it.
+    for (int i = 0; i < 1500; ++i) {
+        std::string name = name_of(i);
+        EXPECT_EQ(reach_definition(state, name), defined[name]) << name;
+        check(name_of(i + 1));
+        check(name_of(i > 0 ? i - 1 : 0));
+        check(name_of(static_cast<int>(random() % 1600)));
+    }
+}
+
 TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
     AssemblyState state;
     constexpr int kCount = 50000;
