@@ -61,6 +61,34 @@ TEST(SymbolTable, EntriesStayPutWhileTheTableGrows) {
     EXPECT_EQ(first->name, "M0500");
 }
 
+// Names as long as the table's storage blocks or longer, among many short
+// ones: every name is kept whole and every entry where it was.
+TEST(SymbolTable, NamesOfAnyLengthAreKeptWhole) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    std::vector<std::pair<std::string, SymbolEntry*>> added;
+    uint16_t value = 0;
+    for (size_t size : {1, 7, 8, 9, 4095, 4096, 4097, 65535, 65536, 70000, 200000, 16}) {
+        for (int i = 0; i < 300; ++i) {
+            std::string name = "S" + std::to_string(added.size());
+            added.emplace_back(name, find_or_add_symbol(state, name));
+        }
+        std::string name(size, 'N');
+        name.back() = 'Z';
+        added.emplace_back(name, find_or_add_symbol(state, name));
+    }
+    for (auto& [name, entry] : added) {
+        ASSERT_NE(entry, nullptr) << name.size();
+        entry->value = ++value;
+    }
+    value = 0;
+    for (const auto& [name, entry] : added) {
+        EXPECT_EQ(find_symbol(state, name), entry) << name.size();
+        EXPECT_EQ(entry->name, name) << name.size();
+        EXPECT_EQ(entry->value, ++value) << name.size();
+    }
+}
+
 TEST(SymbolTable, NamesAreOrderedByByteValue) {
     // Names in byte order: '.' first, a prefix before its extensions, the digits,
     // ':' and '?', the letters, '_', then lower case.
