@@ -4,13 +4,15 @@
 // mutable.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/output_file.h"
@@ -96,13 +98,6 @@ struct ExpressionState {
 inline constexpr uint16_t SYMBOL_PASS1 = 0x8000;
 inline constexpr uint16_t SYMBOL_DEFINED = 0x0004;
 
-struct SymbolEntry {
-    uint16_t flags = 0;  // 0 when just created
-    uint16_t value = 0;
-    std::string_view name;                // refers to the key that owns the characters
-    SymbolEntry* next_created = nullptr;  // the entry pass 1 created after this one
-};
-
 // A name as a key of the table: its first eight bytes as one big-endian number
 // (zero-filled) decide most comparisons at once. Names hold no zero bytes, so the
 // number's order is the byte order of the names, a prefix sorting first.
@@ -117,18 +112,97 @@ struct ByteOrder {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         // The first eight bytes agree: a name of eight or fewer is a prefix of the other.
         if (a.name.size() <= 8 || b.name.size() <= 8) return a.name.size() < b.name.size();
-        std::string_view rest_a = a.name.substr(8);
-        std::string_view rest_b = b.name.substr(8);
-        size_t common = rest_a.size() < rest_b.size() ? rest_a.size() : rest_b.size();
-        for (size_t i = 0; i < common; ++i) {
-            if (rest_a[i] != rest_b[i]) {
-                return static_cast<unsigned char>(rest_a[i]) <
-                       static_cast<unsigned char>(rest_b[i]);
-            }
-        }
-        return rest_a.size() < rest_b.size();
+        // The character traits compare as memcmp does, as unsigned bytes.
+        return a.name.substr(8).compare(b.name.substr(8)) < 0;
     }
 };
+
+struct SymbolEntry;
+// An entry with its key, as the table holds it.
+using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
+
+struct SymbolEntry {
+    uint16_t flags = 0;  // 0 when just created
+    uint16_t value = 0;
+    std::string_view name;               // refers to the key that owns the characters
+    SymbolSlot* next_created = nullptr;  // the entry pass 1 created after this one
+};
+
+// Storage for the symbol table's nodes and names, which are never freed before
+// the run ends: handed out in order from blocks that go together with the
+// table. Taking storage is a few instructions inline; a block runs out only
+// now and then.
+struct SymbolArena {
+    struct Block {
+        Block* previous;
+    };
+    static constexpr size_t FIRST_BLOCK_SIZE = 4096;
+    static constexpr size_t LARGEST_BLOCK_SIZE = 65536;
+    Block* last_block = nullptr;
+    char* next = nullptr;  // the first free byte of the last block
+    size_t left = 0;       // free bytes from next on
+    size_t next_block_size = FIRST_BLOCK_SIZE;
+
+    SymbolArena() = default;
+    SymbolArena(const SymbolArena&) = delete;
+    SymbolArena& operator=(const SymbolArena&) = delete;
+    ~SymbolArena() {
+        while (last_block != nullptr) {
+            Block* previous = last_block->previous;
+            ::operator delete(last_block);
+            last_block = previous;
+        }
+    }
+};
+
+// A block big enough for size bytes at the given alignment, of at least the
+// next block size, which doubles up to LARGEST_BLOCK_SIZE. Throws std::bad_alloc
+// when there is no memory for it.
+inline void take_new_arena_block(SymbolArena& arena, size_t size, size_t alignment) {
+    constexpr size_t HEADER = sizeof(SymbolArena::Block);
+    if (size > SIZE_MAX / 2 - HEADER - alignment) throw std::bad_alloc();
+    size_t bytes = HEADER + size + alignment;
+    if (bytes < arena.next_block_size) bytes = arena.next_block_size;
+    auto* block = static_cast<SymbolArena::Block*>(::operator new(bytes));
+    block->previous = arena.last_block;
+    arena.last_block = block;
+    arena.next = reinterpret_cast<char*>(block) + HEADER;
+    arena.left = bytes - HEADER;
+    if (arena.next_block_size < SymbolArena::LARGEST_BLOCK_SIZE) arena.next_block_size *= 2;
+}
+
+// size bytes at an alignment that is a power of two.
+inline void* take_from_arena(SymbolArena& arena, size_t size, size_t alignment) {
+    size_t skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
+    if (size + skip > arena.left) {
+        take_new_arena_block(arena, size, alignment);
+        skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
+    }
+    char* taken = arena.next + skip;
+    arena.next = taken + size;
+    arena.left -= skip + size;
+    return taken;
+}
+
+// The table's containers take their storage from the arena and give none back.
+template <typename T>
+struct ArenaAllocator {
+    using value_type = T;
+    SymbolArena* arena;
+
+    explicit ArenaAllocator(SymbolArena& from) : arena(&from) {}
+    template <typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+    T* allocate(size_t count) {
+        return static_cast<T*>(take_from_arena(*arena, count * sizeof(T), alignof(T)));
+    }
+    void deallocate(T*, size_t) {}
+    friend bool operator==(const ArenaAllocator& a, const ArenaAllocator& b) {
+        return a.arena == b.arena;
+    }
+};
+
+using SymbolTree = std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<SymbolSlot>>;
 
 // The symbol table. Written by symbols/.
 //
@@ -136,19 +210,33 @@ struct ByteOrder {
 // table is a balanced tree, so names defined in ascending order cost no more
 // than any other order.
 struct SymbolTable {
-    // Entries and their names are never freed before the run ends, so they come
-    // from one growing arena.
-    std::pmr::monotonic_buffer_resource arena;
-    // Keyed by the name's bytes; the characters live in the arena.
-    std::pmr::map<SymbolKey, SymbolEntry, ByteOrder> entries{&arena};
+    SymbolArena arena;
+    // Keyed by the name's bytes; the nodes and the characters live in the arena.
+    SymbolTree entries{ArenaAllocator<SymbolSlot>(arena)};
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end
+    // Entries defined or looked up lately, each in a slot chosen by a hash of
+    // its name: a reference is most often to a name used or defined a little
+    // before it. A slot may hold any entry, so its name is compared before it
+    // is taken. Kept only once the source has looked a name up; a source of
+    // EQUs alone never does.
+    static constexpr unsigned RECENT_SLOT_BITS = 8;
+    std::array<SymbolSlot*, size_t{1} << RECENT_SLOT_BITS> recent{};
+    bool names_looked_up = false;
+    // Where the next name is likely to go: sources often define names in
+    // ascending order, or as several ascending runs (labels and EQUs, say) side
+    // by side. The highest key, and the entry added last below it with the one
+    // after it.
+    const SymbolKey* highest_key = nullptr;
+    SymbolTree::iterator last_inner_addition;
+    SymbolTree::iterator after_inner_addition;
+    bool inner_addition_made = false;
     // Pass 2 meets the definitions in the order pass 1 created their entries, so
     // the entry after the last one defined is usually the next one asked for.
-    SymbolEntry* first_created = nullptr;
-    SymbolEntry* last_created = nullptr;
-    SymbolEntry* expected_definition = nullptr;
+    SymbolSlot* first_created = nullptr;
+    SymbolSlot* last_created = nullptr;
+    SymbolSlot* expected_definition = nullptr;
     bool definitions_begun = false;
     std::string folded_name;  // a name given in lower case, folded for the search
 };

@@ -1,5 +1,7 @@
 #include "symbols/symbol_table.h"
 
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "core/characters.h"
@@ -12,80 +14,214 @@ SymbolEntry* report_overflow(AssemblyState& state) {
     return nullptr;
 }
 
-// The name as the table keys it: upper case unless names are case-sensitive.
-// The readers fold names as they read them; a caller that has not is given the
-// folded form here rather than an entry that cannot be found again.
-std::string_view folded(AssemblyState& state, std::string_view name) {
-    if (state.options.case_sensitive) return name;
-    size_t i = 0;
-    while (i < name.size() && !(name[i] >= 'a' && name[i] <= 'z')) ++i;
-    if (i == name.size()) return name;
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
+
+// Loads of a name's bytes as one number, the first byte highest; the name's
+// bytes are all that is read.
+uint64_t big_endian_word(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+uint32_t big_endian_half(const char* bytes) {
+    uint32_t half;
+    std::memcpy(&half, bytes, sizeof half);
+    if constexpr (std::endian::native == std::endian::little) half = __builtin_bswap32(half);
+    return half;
+}
+
+// The first eight bytes of a name, zero-filled, the first byte highest. A
+// shorter name is read in two overlapping loads (or three single bytes), which
+// put the same byte in the same place where they overlap.
+[[gnu::always_inline]] inline uint64_t name_prefix(std::string_view name) {
+    const char* bytes = name.data();
+    size_t size = name.size();
+    if (size >= 8) return big_endian_word(bytes);
+    if (size >= 4) {
+        uint64_t head = big_endian_half(bytes);
+        uint64_t tail = big_endian_half(bytes + size - 4);
+        return head << 32 | tail << (64 - 8 * size);
+    }
+    if (size == 0) return 0;
+    auto byte_at = [bytes](size_t i) { return uint64_t{static_cast<unsigned char>(bytes[i])}; };
+    return byte_at(0) << 56 | byte_at(size / 2) << (56 - 8 * (size / 2)) |
+           byte_at(size - 1) << (56 - 8 * (size - 1));
+}
+
+// Whether any of eight bytes is a lower-case letter, all at once: a byte below
+// 80H gains its top bit from adding 80H - 'a' when it is 'a' or above, and from
+// adding 80H - 'z' - 1 when it is above 'z'. Bytes of 80H and above are masked
+// to seven bits for the sums, so that no sum carries into the next byte, and are
+// then left out.
+bool holds_lower_case(uint64_t word) {
+    constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+    constexpr uint64_t TOP_BITS = 0x80 * EVERY_BYTE;
+    uint64_t seven_bits = word & ~TOP_BITS;
+    uint64_t from_a = seven_bits + (0x80 - 'a') * EVERY_BYTE;
+    uint64_t past_z = seven_bits + (0x80 - 'z' - 1) * EVERY_BYTE;
+    return (from_a & ~past_z & ~word & TOP_BITS) != 0;
+}
+
+// The bytes after the first eight, a word at a time; the last word may overlap
+// the one before it.
+bool rest_holds_lower_case(std::string_view name) {
+    const char* bytes = name.data();
+    size_t size = name.size();
+    size_t at = 8;
+    for (; at + 8 <= size; at += 8) {
+        if (holds_lower_case(big_endian_word(bytes + at))) return true;
+    }
+    return at < size && holds_lower_case(big_endian_word(bytes + size - 8));
+}
+
+// A name longer than eight bytes, or one with lower case in its first eight:
+// the rest is tested too, and a name with lower case folded into folded_name.
+[[gnu::noinline]] SymbolKey key_of_longer_or_lower(AssemblyState& state, SymbolKey key) {
+    std::string_view name = key.name;
+    if (!holds_lower_case(key.prefix) && !rest_holds_lower_case(name)) return key;
     std::string& folded_name = state.symbols.folded_name;
     folded_name.assign(name);
     for (char& c : folded_name) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return folded_name;
+    return make_symbol_key(folded_name);
+}
+
+// The name as the table keys it: upper case unless names are case-sensitive.
+// The readers fold names as they read them; a caller that has not is given the
+// folded form here rather than an entry that cannot be found again. The prefix
+// is loaded once, for the key and for the test; a short name in upper case, the
+// usual one, takes no call.
+[[gnu::always_inline]] inline SymbolKey folded_key(AssemblyState& state, std::string_view name) {
+    SymbolKey key{name_prefix(name), name};
+    if (state.options.case_sensitive || (name.size() <= 8 && !holds_lower_case(key.prefix))) {
+        return key;
+    }
+    return key_of_longer_or_lower(state, key);
+}
+
+// Equal names: most are told apart, or found equal, by the key's number and
+// the length.
+bool same_name(const SymbolKey& a, const SymbolKey& b) {
+    size_t size = a.name.size();
+    if (a.prefix != b.prefix || size != b.name.size()) return false;
+    return size <= 8 || std::memcmp(a.name.data() + 8, b.name.data() + 8, size - 8) == 0;
+}
+
+// A multiplicative hash of the first eight bytes and the length, and of the
+// last eight for a longer name, whose top bits choose a recent slot.
+size_t recent_slot(const SymbolKey& key) {
+    std::string_view name = key.name;
+    uint64_t mixed = key.prefix ^ name.size();
+    if (name.size() > 8) mixed ^= std::rotl(big_endian_word(name.data() + name.size() - 8), 29);
+    return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15u) >>
+                               (64 - SymbolTable::RECENT_SLOT_BITS));
+}
+
+void remember(SymbolTable& table, SymbolSlot& slot) {
+    if (table.names_looked_up) table.recent[recent_slot(slot.first)] = &slot;
 }
 
 // Pass 2's search for a definition: the entry after the last one defined is
 // usually the next one asked for.
-SymbolEntry* find_definition(AssemblyState& state, std::string_view name) {
+SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
     SymbolTable& table = state.symbols;
     if (!table.definitions_begun) {
         table.definitions_begun = true;
         table.expected_definition = table.first_created;
     }
-    SymbolEntry* entry = table.expected_definition;
-    if (entry == nullptr || entry->name != name) {
-        auto found = table.entries.find(make_symbol_key(name));
-        entry = found == table.entries.end() ? nullptr : &found->second;
+    SymbolSlot* slot = table.expected_definition;
+    if (slot == nullptr || !same_name(slot->first, key)) {
+        auto found = table.entries.find(key);
+        slot = found == table.entries.end() ? nullptr : &*found;
     }
-    if (entry != nullptr) table.expected_definition = entry->next_created;
-    return entry;
+    if (slot == nullptr) return nullptr;
+    remember(table, *slot);
+    table.expected_definition = slot->second.next_created;
+    return &slot->second;
+}
+
+// The table's own copy of a name, with a zero byte after it. A name of up to
+// eight bytes is stored at once from its key's number, whose zero fill ends it;
+// its storage is at least eight bytes for that.
+std::string_view stored_name(SymbolArena& arena, const SymbolKey& key) {
+    size_t size = key.name.size();
+    char* characters = static_cast<char*>(take_from_arena(arena, size < 8 ? 8 : size + 1, 1));
+    if (size <= 8) {
+        uint64_t word = key.prefix;
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(characters, &word, sizeof word);
+    } else {
+        std::memcpy(characters, key.name.data(), size);
+    }
+    characters[size] = 0;
+    return std::string_view(characters, size);
+}
+
+// Where a name belongs in the tree: the entry of the same name, or the one
+// before which it is to be added (the end when it is above them all). A name
+// above the highest, or just after the last one added below it, is placed
+// without a search.
+SymbolTree::iterator place_of(SymbolTable& table, const SymbolKey& key) {
+    SymbolTree& entries = table.entries;
+    if (table.highest_key == nullptr || ByteOrder{}(*table.highest_key, key)) return entries.end();
+    if (table.inner_addition_made && ByteOrder{}(table.last_inner_addition->first, key) &&
+        ByteOrder{}(key, table.after_inner_addition->first)) {
+        return table.after_inner_addition;
+    }
+    return entries.lower_bound(key);
+}
+
+// The entry added before place (the end for the highest).
+void note_creation(SymbolTable& table, SymbolTree::iterator added, SymbolTree::iterator place) {
+    SymbolSlot* slot = &*added;
+    (table.last_created != nullptr ? table.last_created->second.next_created
+                                   : table.first_created) = slot;
+    table.last_created = slot;
+    if (place == table.entries.end()) {
+        table.highest_key = &added->first;
+        return;
+    }
+    // Nothing comes between the two until the next addition below the highest,
+    // which takes their place.
+    table.last_inner_addition = added;
+    table.after_inner_addition = place;
+    table.inner_addition_made = true;
 }
 
 }  // namespace
 
-SymbolKey make_symbol_key(std::string_view name) {
-    SymbolKey key{0, name};
-    for (size_t i = 0; i < 8; ++i) {
-        uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-        key.prefix = (key.prefix << 8) | byte;
-    }
-    return key;
-}
+SymbolKey make_symbol_key(std::string_view name) { return SymbolKey{name_prefix(name), name}; }
 
 SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
-    name = folded(state, name);
+    SymbolKey key = folded_key(state, name);
     SymbolTable& table = state.symbols;
-    auto& entries = table.entries;
-    SymbolKey key = make_symbol_key(name);
-    // Sources often define names in ascending order: a name above the last one
-    // goes at the end without a search.
-    auto place = !entries.empty() && ByteOrder{}(entries.rbegin()->first, key)
-                     ? entries.end()
-                     : entries.lower_bound(key);
-    if (place != entries.end() && place->first.name == name) return &place->second;
-    if (entries.size() >= table.capacity) return report_overflow(state);
+    auto place = place_of(table, key);
+    if (place != table.entries.end() && same_name(place->first, key)) return &place->second;
+    if (table.entries.size() >= table.capacity) return report_overflow(state);
     try {
-        char* characters = static_cast<char*>(table.arena.allocate(name.size() + 1, 1));
-        name.copy(characters, name.size());
-        characters[name.size()] = 0;
-        auto added = entries.emplace_hint(
-            place, make_symbol_key(std::string_view(characters, name.size())), SymbolEntry{});
-        SymbolEntry* entry = &added->second;
-        entry->name = added->first.name;
-        (table.last_created != nullptr ? table.last_created->next_created : table.first_created) =
-            entry;
-        table.last_created = entry;
-        return entry;
+        key.name = stored_name(table.arena, key);
+        auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
+        added->second.name = added->first.name;
+        note_creation(table, added, place);
+        remember(table, *added);
+        return &added->second;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
     }
 }
 
 const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
-    auto found = state.symbols.entries.find(make_symbol_key(folded(state, name)));
-    return found == state.symbols.entries.end() ? nullptr : &found->second;
+    SymbolKey key = folded_key(state, name);
+    SymbolTable& table = state.symbols;
+    SymbolSlot*& recent = table.recent[recent_slot(key)];
+    if (recent != nullptr && same_name(recent->first, key)) return &recent->second;
+    table.names_looked_up = true;
+    auto found = table.entries.find(key);
+    if (found == table.entries.end()) return nullptr;
+    recent = &*found;
+    return &recent->second;
 }
 
 SymbolEntry* open_definition(AssemblyState& state, std::string_view name) {
@@ -98,7 +234,7 @@ SymbolEntry* open_definition(AssemblyState& state, std::string_view name) {
 void settle_definition(AssemblyState&, SymbolEntry& entry, uint16_t value) { entry.value = value; }
 
 SymbolEntry* reach_definition(AssemblyState& state, std::string_view name) {
-    SymbolEntry* entry = find_definition(state, folded(state, name));
+    SymbolEntry* entry = find_definition(state, folded_key(state, name));
     if (entry == nullptr) {
         record_error(state, ERR_PHASE);
         return nullptr;

@@ -31,6 +31,7 @@ void check_definition(AssemblyState& state, const SymbolEntry& entry, uint16_t v
 
 // The statement's label, defined at address in pass 1 and checked in pass 2.
 void define_label(AssemblyState& state, uint16_t address);
+// Most statements have no label: that costs them no call.
 inline void define_label(AssemblyState& state) {
     if (!state.driver.label_text.empty()) define_label(state, state.driver.location_counter);
 }

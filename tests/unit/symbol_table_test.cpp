@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -60,6 +61,34 @@ TEST(SymbolTable, EntriesStayPutWhileTheTableGrows) {
     EXPECT_EQ(first->name, "M0500");
 }
 
+// Names as long as the table's storage blocks or longer, among many short
+// ones: every name is kept whole and every entry where it was.
+TEST(SymbolTable, NamesOfAnyLengthAreKeptWhole) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    std::vector<std::pair<std::string, SymbolEntry*>> added;
+    uint16_t value = 0;
+    for (size_t size : {1, 7, 8, 9, 4095, 4096, 4097, 65535, 65536, 70000, 200000, 16}) {
+        for (int i = 0; i < 300; ++i) {
+            std::string name = "S" + std::to_string(added.size());
+            added.emplace_back(name, find_or_add_symbol(state, name));
+        }
+        std::string name(size, 'N');
+        name.back() = 'Z';
+        added.emplace_back(name, find_or_add_symbol(state, name));
+    }
+    for (auto& [name, entry] : added) {
+        ASSERT_NE(entry, nullptr) << name.size();
+        entry->value = ++value;
+    }
+    value = 0;
+    for (const auto& [name, entry] : added) {
+        EXPECT_EQ(find_symbol(state, name), entry) << name.size();
+        EXPECT_EQ(entry->name, name) << name.size();
+        EXPECT_EQ(entry->value, ++value) << name.size();
+    }
+}
+
 TEST(SymbolTable, NamesAreOrderedByByteValue) {
     // Names in byte order: '.' first, a prefix before its extensions, the digits,
     // ':' and '?', the letters, '_', then lower case.
@@ -86,6 +115,37 @@ TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
         order.push_back(std::string(entry.name));
     const std::vector<std::string> expected = {"A", "AB", "A\xFF", "z", "\x80", "\xC0"};
     EXPECT_EQ(order, expected);
+}
+
+// Past the first eight bytes too, names compare as unsigned bytes, and a name
+// that is a prefix of another sorts first.
+TEST(SymbolTable, LongNamesAreOrderedByUnsignedBytesAfterTheirFirstEight) {
+    const std::vector<std::string> expected = {"ABCDEFGH",
+                                               "ABCDEFGH\x01",
+                                               "ABCDEFGHA",
+                                               "ABCDEFGHAB",
+                                               "ABCDEFGHABCDEFGH",
+                                               "ABCDEFGHABCDEFGHI",
+                                               "ABCDEFGHABCDEFGH\x90",
+                                               "ABCDEFGH\x7F",
+                                               "ABCDEFGH\x80",
+                                               "ABCDEFGH\xFF",
+                                               "ABCDEFGI"};
+    std::vector<std::string> shuffled = expected;
+    std::mt19937 random(777);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        AssemblyState state;
+        for (const std::string& name : shuffled) find_or_add_symbol(state, name);
+        std::vector<std::string> order;
+        for (const auto& [key, entry] : state.symbols.entries) order.emplace_back(entry.name);
+        EXPECT_EQ(order, expected);
+        for (const std::string& name : expected) {
+            const SymbolEntry* entry = find_symbol(state, name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->name, name);
+        }
+    }
 }
 
 TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
@@ -117,6 +177,83 @@ TEST(SymbolTable, AnUnfoldedNameIsFoldedBeforeTheSearch) {
     EXPECT_EQ(find_or_add_symbol(state, "LOOP"), first);
     EXPECT_EQ(state.symbols.entries.size(), 1u);
     EXPECT_EQ(first->next_created, nullptr);
+}
+
+// Only the letters a to z are folded, wherever they stand in a name of any
+// length; the characters next to them in ASCII and bytes of 80H and above whose
+// low seven bits are a letter stay as they are.
+TEST(SymbolTable, OnlyTheLettersAToZAreFolded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a", "A"},
+        {"z", "Z"},
+        {"`", "`"},
+        {"{", "{"},
+        {"@", "@"},
+        {"[", "["},
+        {"\xE1", "\xE1"},
+        {"\xFA", "\xFA"},
+        {"a\xE1z\xC1", "A\xE1Z\xC1"},
+        {"a.b:c?d_e", "A.B:C?D_E"},
+        {"loop_of_sixteen_", "LOOP_OF_SIXTEEN_"},
+        {"\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7Fq", "\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7FQ"},
+    };
+    for (const auto& [given, stored] : cases) {
+        SCOPED_TRACE(given);
+        AssemblyState state;
+        SymbolEntry* entry = find_or_add_symbol(state, given);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name, stored);
+        EXPECT_EQ(find_symbol(state, stored), entry);
+        EXPECT_EQ(state.symbols.entries.size(), 1u);
+    }
+}
+
+// One lower-case letter in every place of names from 1 to 20 characters: the
+// name is stored in upper case and found again both ways.
+TEST(SymbolTable, ALowerCaseLetterIsFoldedInEveryPlace) {
+    const std::string upper = "ABCDEFGHIJKLMNOPQRST";
+    const std::string lower = "abcdefghijklmnopqrst";
+    for (size_t size = 1; size <= upper.size(); ++size) {
+        AssemblyState state;
+        for (size_t place = 0; place < size; ++place) {
+            std::string given = upper.substr(0, size);
+            given[place] = lower[place];
+            SCOPED_TRACE(given);
+            SymbolEntry* entry = find_or_add_symbol(state, given);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->name, upper.substr(0, size));
+            EXPECT_EQ(find_symbol(state, given), entry);
+        }
+        EXPECT_EQ(state.symbols.entries.size(), 1u) << "names of " << size;
+    }
+}
+
+// The key's number is the name's first eight bytes, the first one highest and
+// zero bytes after a shorter name.
+TEST(SymbolTable, KeyPrefixIsTheFirstEightBytesFirstHighest) {
+    const std::vector<std::pair<std::string, uint64_t>> cases = {
+        {"", 0},
+        {"A", 0x4100000000000000u},
+        {"AB", 0x4142000000000000u},
+        {"ABC", 0x4142430000000000u},
+        {"ABCD", 0x4142434400000000u},
+        {"ABCDE", 0x4142434445000000u},
+        {"ABCDEF", 0x4142434445460000u},
+        {"ABCDEFG", 0x4142434445464700u},
+        {"ABCDEFGH", 0x4142434445464748u},
+        {"ABCDEFGHI", 0x4142434445464748u},
+        {"ABCDEFGHIJKLMNOPQ", 0x4142434445464748u},
+        {"\xFF", 0xFF00000000000000u},
+        {"\x80\x01\xFE", 0x8001FE0000000000u},
+        {"Z\x80\x01\xFE\x7F", 0x5A8001FE7F000000u},
+        {"\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8\xF7", 0xFFFEFDFCFBFAF9F8u},
+    };
+    for (const auto& [name, prefix] : cases) {
+        SCOPED_TRACE(name);
+        SymbolKey key = make_symbol_key(name);
+        EXPECT_EQ(key.prefix, prefix);
+        EXPECT_EQ(key.name, name);
+    }
 }
 
 TEST(SymbolTable, LoopAndLOOPAreOneSymbolWithoutMinusC) {
@@ -283,6 +420,133 @@ TEST(SymbolTable, DefinitionsAreFoundInAnyOrder) {
     }
     EXPECT_EQ(reach_definition(state, "START2"), nullptr);
     EXPECT_EQ(state.errors.line_error, ERR_PHASE) << "a definition pass 1 did not make";
+}
+
+// Long names that share their first eight bytes differ only after them: the
+// guess of pass 2 must not take one for another.
+TEST(SymbolTable, LongDefinitionsAreToldApartAfterTheirFirstEightBytes) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    const std::vector<std::string> created = {"MESSAGE_ONE",  "MESSAGE_TWO", "MESSAGE_ON",
+                                              "MESSAGE_ONE_", "MESSAGES",    "MESSAGE_"};
+    for (const std::string& name : created) ASSERT_NE(find_or_add_symbol(state, name), nullptr);
+    const std::vector<std::string> asked = {"MESSAGE_TWO", "MESSAGE_ONE", "MESSAGE_ONE_",
+                                            "MESSAGE_ONF", "MESSAGE_ON",  "MESSAGES",
+                                            "MESSAGE_",    "MESSAGE_ONE", "MESSAGE_TWO"};
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name);
+        const SymbolEntry* expected = find_symbol(state, name);
+        const SymbolEntry* reached = reach_definition(state, name);
+        EXPECT_EQ(reached, expected);
+        if (reached != nullptr) {
+            EXPECT_EQ(reached->name, name);
+        }
+    }
+    EXPECT_EQ(find_symbol(state, "MESSAGE_ONF"), nullptr);
+}
+
+// Names come in ascending runs side by side (labels and EQUs), descending, or
+// again: each is stored once, in byte order, and found.
+TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
+    auto numbered = [](const std::string& head, int i) {
+        std::string digits = std::to_string(i);
+        return head + std::string(4 - digits.size(), '0') + digits;
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+    std::vector<std::string> labels_and_equs;
+    for (int i = 0; i < 60; ++i) {
+        labels_and_equs.push_back(numbered("L", i));
+        labels_and_equs.push_back(numbered("K", i));
+        labels_and_equs.push_back(numbered("K", i));  // again, just after it was added
+        labels_and_equs.push_back(numbered("L", i));
+        if (i > 0) labels_and_equs.push_back(numbered("K", i - 1));
+    }
+    cases.push_back({"labels and EQUs", labels_and_equs});
+    std::vector<std::string> three_runs;
+    for (int i = 0; i < 40; ++i) {
+        for (const char* head : {"MESSAGE_TEXT_", "B", "MESSAGE_TEXT"}) {
+            three_runs.push_back(numbered(head, i * 2));
+        }
+    }
+    for (int i = 0; i < 40; ++i) three_runs.push_back(numbered("B", i * 2 + 1));
+    cases.push_back({"three runs, then between them", three_runs});
+    std::vector<std::string> descending;
+    for (int i = 80; i >= 0; --i) descending.push_back(numbered("D", i));
+    for (int i = 0; i <= 80; i += 7) descending.push_back(numbered("D", i));
+    cases.push_back({"descending", descending});
+    std::vector<std::string> shuffled = labels_and_equs;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(2024));
+    cases.push_back({"shuffled", shuffled});
+
+    for (const auto& [what, names] : cases) {
+        SCOPED_TRACE(what);
+        auto owned = std::make_unique<AssemblyState>();
+        AssemblyState& state = *owned;
+        std::map<std::string, const SymbolEntry*> first_entry;
+        std::vector<std::string> created;
+        for (const std::string& name : names) {
+            SymbolEntry* entry = find_or_add_symbol(state, name);
+            ASSERT_NE(entry, nullptr) << name;
+            auto [known, added] = first_entry.emplace(name, entry);
+            if (added) created.push_back(name);
+            EXPECT_EQ(known->second, entry) << name << " is one entry";
+            // A new entry has flags 0; one found again keeps what it was given.
+            EXPECT_EQ(entry->flags, added ? 0u : SYMBOL_PASS1 | SYMBOL_DEFINED) << name;
+            entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
+        }
+        std::vector<std::string> expected;
+        for (const auto& [name, entry] : first_entry) expected.push_back(name);
+        std::vector<std::string> stored;
+        for (const auto& [key, entry] : state.symbols.entries) stored.emplace_back(entry.name);
+        EXPECT_EQ(stored, expected);
+        for (const auto& [name, entry] : first_entry) {
+            EXPECT_EQ(find_symbol(state, name), entry) << name;
+        }
+        // Pass 2 follows the entries in the order they were created.
+        std::vector<std::string> chained;
+        for (const SymbolSlot* slot = state.symbols.first_created;
+             slot != nullptr && chained.size() <= created.size(); slot = slot->second.next_created)
+            chained.emplace_back(slot->second.name);
+        EXPECT_EQ(chained, created);
+    }
+}
+
+// Lookups that follow definitions and other lookups closely, among many names
+// of which whole groups share their first eight bytes and their length, and of
+// names that are absent: every answer is that of the name itself.
+TEST(SymbolTable, NamesLookedUpAgainAreAlwaysTheirOwn) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    auto name_of = [](int i) {
+        std::string digits = std::to_string(i);
+        std::string number = std::string(4 - digits.size(), '0') + digits;
+        switch (i % 3) {
+            case 0: return "L" + number;
+            case 1: return "MESSAGE_" + number;  // the same first eight bytes and length
+            default: return "MESSAGE_TEXT_" + number + "_END";
+        }
+    };
+    std::map<std::string, const SymbolEntry*> defined;
+    std::mt19937 random(99);
+    auto check = [&](const std::string& name) {
+        auto known = defined.find(name);
+        const SymbolEntry* expected = known == defined.end() ? nullptr : known->second;
+        EXPECT_EQ(find_symbol(state, name), expected) << name;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        std::string name = name_of(i);
+        check(name);  // a reference ahead of the definition
+        defined[name] = find_or_add_symbol(state, name);
+        for (int k = 0; k < 3; ++k) check(name_of(static_cast<int>(random() % (i + 3))));
+    }
+    // Pass 2: definitions met again, each followed by references near it.
+    for (int i = 0; i < 1500; ++i) {
+        std::string name = name_of(i);
+        EXPECT_EQ(reach_definition(state, name), defined[name]) << name;
+        check(name_of(i + 1));
+        check(name_of(i > 0 ? i - 1 : 0));
+        check(name_of(static_cast<int>(random() % 1600)));
+    }
 }
 
 TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
