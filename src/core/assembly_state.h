@@ -212,7 +212,16 @@ using SymbolTree = std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<Sy
 struct SymbolTable {
     SymbolArena arena;
     // Keyed by the name's bytes; the nodes and the characters live in the arena.
-    SymbolTree entries{ArenaAllocator<SymbolSlot>(arena)};
+    // The tree is never destroyed: its nodes are all in the arena, which frees
+    // them in a few blocks, while the tree's own destructor would visit every
+    // node only to hand back storage that the arena holds.
+    union {
+        SymbolTree entries;
+    };
+    SymbolTable() : entries(ArenaAllocator<SymbolSlot>(arena)) {}
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+    ~SymbolTable() {}
     // Entries that may be allocated before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end
