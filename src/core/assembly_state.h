@@ -124,7 +124,6 @@ using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
 struct SymbolEntry {
     uint16_t flags = 0;  // 0 when just created
     uint16_t value = 0;
-    std::string_view name;               // refers to the key that owns the characters
     SymbolSlot* next_created = nullptr;  // the entry pass 1 created after this one
 };
 

@@ -56,11 +56,11 @@ void write_page_header(AssemblyState& state) {
     write_text(out, "\n\n");
 }
 
-void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
+void write_symbol(AssemblyState& state, std::string_view stored_name, const SymbolEntry& entry) {
     // The entry, after a line end or the separator where one is due: the name
     // left-justified in a field of 8 (or 24 for a longer name) and cut to it,
     // '-', and the value in four hexadecimal digits.
-    bool long_name = entry.name.size() > 8;
+    bool long_name = stored_name.size() > 8;
     size_t field = long_name ? 24 : 8;
     unsigned width = long_name ? 29 : 13;
     if (state.listing.symbol_column != 0) width += 3;
@@ -70,7 +70,7 @@ void write_symbol(AssemblyState& state, const SymbolEntry& entry) {
         state.listing.symbol_column = 0;
         width -= 3;
     }
-    std::string_view name = entry.name.substr(0, field);
+    std::string_view name = stored_name.substr(0, field);
     char text[3 + 24 + 5];  // the separator, the widest field, "-" and four digits
     char* to = put_text(text, prefix);
     to = put_text(to, name);
@@ -196,7 +196,7 @@ void list_line(AssemblyState& state) {
 }
 
 void walk_symbols(AssemblyState& state) {
-    for (const auto& [name, entry] : state.symbols.entries) write_symbol(state, entry);
+    for (const auto& [key, entry] : state.symbols.entries) write_symbol(state, key.name, entry);
 }
 
 void list_symbols(AssemblyState& state) {

@@ -203,7 +203,6 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     try {
         key.name = stored_name(table.arena, key);
         auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
-        added->second.name = added->first.name;
         note_creation(table, added, place);
         remember(table, *added);
         return &added->second;

@@ -22,6 +22,15 @@
 
 namespace {
 
+// The name the table stored for an entry: the key it is kept under.
+std::string_view stored_name_of(const AssemblyState& state, const SymbolEntry* entry) {
+    for (const auto& [key, stored] : state.symbols.entries) {
+        if (&stored == entry) return key.name;
+    }
+    ADD_FAILURE() << "the entry is not in the table";
+    return {};
+}
+
 // The names in the order the symbol listing writes them.
 std::vector<std::string> listed_names(AssemblyState& state) {
     state.listing.listing_file.buffer.clear();
@@ -43,7 +52,7 @@ TEST(SymbolTable, ANewEntryHasFlagsZeroValueZeroAndItsName) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->flags, 0u);
     EXPECT_EQ(entry->value, 0u);
-    EXPECT_EQ(entry->name, "LOOP");
+    EXPECT_EQ(stored_name_of(state, entry), "LOOP");
     EXPECT_EQ(find_symbol(state, "LOOP"), entry);
     EXPECT_EQ(find_or_add_symbol(state, "LOOP"), entry) << "a second lookup adds nothing";
     EXPECT_EQ(find_symbol(state, "LOO"), nullptr);
@@ -58,7 +67,7 @@ TEST(SymbolTable, EntriesStayPutWhileTheTableGrows) {
     for (int i = 0; i < 1000; ++i) find_or_add_symbol(state, "M" + std::to_string(i));
     EXPECT_EQ(find_symbol(state, "M0500"), first);
     EXPECT_EQ(first->value, 0x1234u);
-    EXPECT_EQ(first->name, "M0500");
+    EXPECT_EQ(stored_name_of(state, first), "M0500");
 }
 
 // Names as long as the table's storage blocks or longer, among many short
@@ -84,7 +93,7 @@ TEST(SymbolTable, NamesOfAnyLengthAreKeptWhole) {
     value = 0;
     for (const auto& [name, entry] : added) {
         EXPECT_EQ(find_symbol(state, name), entry) << name.size();
-        EXPECT_EQ(entry->name, name) << name.size();
+        EXPECT_EQ(stored_name_of(state, entry), name) << name.size();
         EXPECT_EQ(entry->value, ++value) << name.size();
     }
 }
@@ -111,8 +120,7 @@ TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
     for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"})
         find_or_add_symbol(state, name);
     std::vector<std::string> order;
-    for (const auto& [name, entry] : state.symbols.entries)
-        order.push_back(std::string(entry.name));
+    for (const auto& [key, entry] : state.symbols.entries) order.push_back(std::string(key.name));
     const std::vector<std::string> expected = {"A", "AB", "A\xFF", "z", "\x80", "\xC0"};
     EXPECT_EQ(order, expected);
 }
@@ -138,12 +146,12 @@ TEST(SymbolTable, LongNamesAreOrderedByUnsignedBytesAfterTheirFirstEight) {
         AssemblyState state;
         for (const std::string& name : shuffled) find_or_add_symbol(state, name);
         std::vector<std::string> order;
-        for (const auto& [key, entry] : state.symbols.entries) order.emplace_back(entry.name);
+        for (const auto& [key, entry] : state.symbols.entries) order.emplace_back(key.name);
         EXPECT_EQ(order, expected);
         for (const std::string& name : expected) {
             const SymbolEntry* entry = find_symbol(state, name);
             ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(entry->name, name);
+            EXPECT_EQ(stored_name_of(state, entry), name);
         }
     }
 }
@@ -152,7 +160,7 @@ TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
     AssemblyState folded;
     SymbolEntry* entry = find_or_add_symbol(folded, "loop");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->name, "LOOP");
+    EXPECT_EQ(stored_name_of(folded, entry), "LOOP");
     EXPECT_EQ(find_symbol(folded, "LOOP"), entry);
 
     AssemblyState exact;
@@ -162,8 +170,8 @@ TEST(SymbolTable, InsertionFoldsTheNameUnlessCaseSensitive) {
     ASSERT_NE(lower, nullptr);
     ASSERT_NE(upper, nullptr);
     EXPECT_NE(lower, upper);
-    EXPECT_EQ(lower->name, "loop");
-    EXPECT_EQ(upper->name, "LOOP");
+    EXPECT_EQ(stored_name_of(exact, lower), "loop");
+    EXPECT_EQ(stored_name_of(exact, upper), "LOOP");
 }
 
 // Callers fold names before they ask, but a name given in lower case must still
@@ -202,7 +210,7 @@ TEST(SymbolTable, OnlyTheLettersAToZAreFolded) {
         AssemblyState state;
         SymbolEntry* entry = find_or_add_symbol(state, given);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->name, stored);
+        EXPECT_EQ(stored_name_of(state, entry), stored);
         EXPECT_EQ(find_symbol(state, stored), entry);
         EXPECT_EQ(state.symbols.entries.size(), 1u);
     }
@@ -221,7 +229,7 @@ TEST(SymbolTable, ALowerCaseLetterIsFoldedInEveryPlace) {
             SCOPED_TRACE(given);
             SymbolEntry* entry = find_or_add_symbol(state, given);
             ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(entry->name, upper.substr(0, size));
+            EXPECT_EQ(stored_name_of(state, entry), upper.substr(0, size));
             EXPECT_EQ(find_symbol(state, given), entry);
         }
         EXPECT_EQ(state.symbols.entries.size(), 1u) << "names of " << size;
@@ -415,7 +423,7 @@ TEST(SymbolTable, DefinitionsAreFoundInAnyOrder) {
         const SymbolEntry* expected = find_symbol(state, name);
         EXPECT_EQ(reach_definition(state, name), expected);
         if (expected != nullptr) {
-            EXPECT_EQ(expected->name, name);
+            EXPECT_EQ(stored_name_of(state, expected), name);
         }
     }
     EXPECT_EQ(reach_definition(state, "START2"), nullptr);
@@ -439,7 +447,7 @@ TEST(SymbolTable, LongDefinitionsAreToldApartAfterTheirFirstEightBytes) {
         const SymbolEntry* reached = reach_definition(state, name);
         EXPECT_EQ(reached, expected);
         if (reached != nullptr) {
-            EXPECT_EQ(reached->name, name);
+            EXPECT_EQ(stored_name_of(state, reached), name);
         }
     }
     EXPECT_EQ(find_symbol(state, "MESSAGE_ONF"), nullptr);
@@ -497,7 +505,7 @@ TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
         std::vector<std::string> expected;
         for (const auto& [name, entry] : first_entry) expected.push_back(name);
         std::vector<std::string> stored;
-        for (const auto& [key, entry] : state.symbols.entries) stored.emplace_back(entry.name);
+        for (const auto& [key, entry] : state.symbols.entries) stored.emplace_back(key.name);
         EXPECT_EQ(stored, expected);
         for (const auto& [name, entry] : first_entry) {
             EXPECT_EQ(find_symbol(state, name), entry) << name;
@@ -506,7 +514,7 @@ TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
         std::vector<std::string> chained;
         for (const SymbolSlot* slot = state.symbols.first_created;
              slot != nullptr && chained.size() <= created.size(); slot = slot->second.next_created)
-            chained.emplace_back(slot->second.name);
+            chained.emplace_back(slot->first.name);
         EXPECT_EQ(chained, created);
     }
 }
@@ -568,7 +576,7 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
         const SymbolEntry* entry = find_symbol(state, name_of(i));
         ASSERT_NE(entry, nullptr) << name_of(i);
         ASSERT_EQ(entry->value, static_cast<uint16_t>(i * 7)) << name_of(i);
-        ASSERT_EQ(entry->name, name_of(i));
+        ASSERT_EQ(stored_name_of(state, entry), name_of(i));
     }
     for (const char* absent : {"S50000", "S0000", "S000000", "S", "T00000", "R99999"}) {
         EXPECT_EQ(find_symbol(state, absent), nullptr) << absent;
@@ -576,9 +584,9 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
     // The listing order is still ascending.
     std::string previous;
     int seen = 0;
-    for (const auto& [name, entry] : state.symbols.entries) {
-        EXPECT_LT(previous, std::string(entry.name));
-        previous = std::string(entry.name);
+    for (const auto& [key, entry] : state.symbols.entries) {
+        EXPECT_LT(previous, std::string(key.name));
+        previous = std::string(key.name);
         ++seen;
     }
     EXPECT_EQ(seen, kCount);

@@ -124,7 +124,7 @@ struct TwoPassRun {
     }
     // The entry of a name that must be defined; a failure and a dummy when it is not.
     const SymbolEntry& entry(std::string_view name) {
-        static const SymbolEntry missing{0xDEAD, 0xDEAD, "<missing>"};
+        static const SymbolEntry missing{0xDEAD, 0xDEAD};
         const SymbolEntry* found = symbol(name);
         if (found == nullptr) ADD_FAILURE() << name << " is not defined";
         return found != nullptr ? *found : missing;
