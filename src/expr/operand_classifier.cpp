@@ -27,9 +27,16 @@ uint16_t classify_bracketed_register(AssemblyState& state, uint16_t reg, uint16_
             const Token& after = state.scanner.current_token;
             if (is_operator(after, '+') || is_operator(after, '-')) {
                 // The sign becomes the prefix of the displacement's first operand,
-                // and the closing parenthesis ends the level.
-                unget_token(state);
-                value = evaluate(state, LIMIT_PAREN);
+                // and the closing parenthesis ends the level. A number alone
+                // between them, the usual displacement, needs no evaluation.
+                bool minus = after.value == '-';
+                uint16_t number = 0;
+                if (take_decimal_then_close(state, number)) {
+                    value = minus ? static_cast<uint16_t>(0 - number) : number;
+                } else {
+                    unget_token(state);
+                    value = evaluate(state, LIMIT_PAREN);
+                }
                 if (value >= 0x0080 && value <= 0xFF7F)
                     expression_error(state, ERR_ARGUMENT_FORMAT);
             }

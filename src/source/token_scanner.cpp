@@ -362,6 +362,32 @@ const Token& scan_token_in_line(AssemblyState& state) {
 
 }  // namespace
 
+bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
+    ReaderState& reader = state.reader;
+    if (reader.read_limit == 0 || state.scanner.token_pushed_back) return false;
+    const char* const data = reader.source.data();
+    const char* const limit = data + reader.read_limit;
+    const char* p = data + reader.source_position;
+    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    const char* const digits = p;
+    uint32_t number = 0;  // wraps at 2^32, the same modulo 2^16 as a 16-bit sum
+    while (p < limit && is_digit(static_cast<unsigned char>(*p))) {
+        number = number * 10 + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    // A name character after the digits (a radix letter, say) is no ')': the
+    // test below refuses it.
+    if (p == digits) return false;
+    const char* const digits_end = p;
+    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    if (p == limit || *p != ')') return false;
+    take_line_bytes(state, p + 1);
+    state.scanner.token_text = std::string_view(digits, static_cast<size_t>(digits_end - digits));
+    set_token(state, OPERATORS[')'].kind_word, ')');
+    value = static_cast<uint16_t>(number);
+    return true;
+}
+
 const Token& next_token(AssemblyState& state) {
     if (state.scanner.token_pushed_back) {
         state.scanner.token_pushed_back = false;

@@ -32,3 +32,9 @@ void begin_token_line(AssemblyState& state);
 // before it turned out to be an expression).
 void push_back_value(AssemblyState& state, uint16_t value);
 void convert_number(AssemblyState& state, unsigned radix);
+// After the sign of an index displacement: when the line goes on with decimal
+// digits alone and the closing parenthesis (blanks may stand between them),
+// reads both, leaves the parenthesis the current token and gives the digits'
+// value, as the evaluator would read them. Returns false, having read nothing,
+// for anything else.
+bool take_decimal_then_close(AssemblyState& state, uint16_t& value);

@@ -172,6 +172,20 @@ TEST(OperandClassifier, IndexedWithDisplacement) {
         {"(IY-1) ; last byte", OPERAND_INDEX_IY, 0xFFFF, 0, TOKEN_END, 0, 0},
         {"(IX+1)+1", OPERAND_INDEX_IX, 1, 0, KIND_PLUS_MINUS, '+', 0},
         {"(ix+1)", OPERAND_INDEX_IX, 1, 0, TOKEN_END, 0, 0},
+        // A number alone is taken straight from the line, with the same value
+        // and the same end as the evaluator gives it.
+        {"(IX+ 5 )", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},
+        {"(IX+\t05\t)", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},
+        {"(IX+65541)", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},  // 65536 + 5, modulo 2^16
+        {"(IX-65531)", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},  // 0 - 65531 is 5
+        {"(IX+10H)", OPERAND_INDEX_IX, 0x0010, 0, TOKEN_END, 0, 0},
+        {"(IX+5\x01)", OPERAND_INDEX_IX, 5, 0, TOKEN_END, 0, 0},  // a dropped byte ends nothing
+        {"(IX+5\x01"
+         "6)",
+         OPERAND_INDEX_IX, 56, 0, TOKEN_END, 0, 0},                     // and joins the digits
+        {"(IX+5)+1", OPERAND_INDEX_IX, 5, 0, KIND_PLUS_MINUS, '+', 0},  // what follows is left
+        {"(IX+5 6)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+5;)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
         // Out of reach: ERR_ARGUMENT_FORMAT, the class stays and the value is 0.
         {"(IX+128)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
         {"(IX-129)", OPERAND_INDEX_IX, 0, ERR_ARGUMENT_FORMAT, TOKEN_END, 0, 0},
