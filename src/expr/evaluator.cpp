@@ -2,6 +2,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "source/line_reader.h"
 #include "source/token_scanner.h"
 
 namespace {
@@ -142,8 +143,25 @@ uint16_t evaluate(AssemblyState& state, uint16_t limit) {
     }
 }
 
+uint16_t evaluate_whole(AssemblyState& state) {
+    // The most common expression, one value that the line's end or a comma
+    // follows, is taken as evaluate takes it, without the machinery: the value,
+    // then the end or the comma read as the token it ends on.
+    const Token& first = next_token(state);
+    if (token_kind(first) == TOKEN_VALUE || token_kind(first) == TOKEN_STRING) {
+        unsigned ch = peek_plain_after_blanks(state);
+        if (ch == '\n' || ch == ',') {
+            uint16_t value = first.value;
+            next_token(state);
+            return value;
+        }
+    }
+    unget_token(state);
+    return evaluate(state, LIMIT_TOP);
+}
+
 uint16_t evaluate_expression(AssemblyState& state) {
     start_expression_errors(state);
-    uint16_t v = evaluate(state, LIMIT_TOP);
+    uint16_t v = evaluate_whole(state);
     return state.errors.expression_invalid ? 0 : v;
 }

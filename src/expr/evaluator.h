@@ -14,5 +14,8 @@ inline constexpr uint16_t LIMIT_PAREN = 0x900;  // the inside of parentheses
 inline constexpr unsigned MAX_EXPRESSION_DEPTH = 512;
 
 uint16_t evaluate(AssemblyState& state, uint16_t limit);
+// evaluate(state, LIMIT_TOP): a whole expression, up to the line's end or a
+// comma, which it reads.
+uint16_t evaluate_whole(AssemblyState& state);
 // A whole expression; 0 when it was invalid.
 uint16_t evaluate_expression(AssemblyState& state);

@@ -96,7 +96,7 @@ uint16_t classify_operand(AssemblyState& state) {
                 break;
             }
             unget_token(state);
-            value = evaluate(state, LIMIT_TOP);
+            value = evaluate_whole(state);
             unget_token(state);
             break;
     }

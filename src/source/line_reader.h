@@ -81,6 +81,23 @@ inline void skip_blanks(AssemblyState& state) {
     } while (ch == ' ' || ch == '\t');
     unget_char(state, ch);
 }
+// What peek_after_blanks would give, when the line's own bytes tell it at once:
+// a newline at the line's end or before a comment, else the plain character;
+// 0 when only the general way can tell (a character handed back, a byte the
+// reader drops, the line ended). Reads nothing.
+inline unsigned peek_plain_after_blanks(const AssemblyState& state) {
+    const ReaderState& reader = state.reader;
+    if (reader.read_limit == 0) return 0;
+    const char* const data = reader.source.data();
+    const char* const limit = data + reader.read_limit;
+    const char* p = data + reader.source_position;
+    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    if (p == limit) return '\n';
+    unsigned ch = static_cast<unsigned char>(*p);
+    if (ch == ';') return '\n';
+    return character_class::has(ch, character_class::PLAIN) ? ch : 0;
+}
+
 // The character that follows the blanks, left unread.
 inline unsigned peek_after_blanks(AssemblyState& state) {
     skip_blanks(state);

@@ -119,6 +119,18 @@ TEST(Evaluator, EdgeCasesThatSucceed) {
     check_values(std::begin(cases), std::end(cases));
 }
 
+// One value alone, the usual expression, is read without the general machinery
+// whenever the line's own bytes show its end: it must end just as the general
+// way ends it, whatever stands after it.
+TEST(Evaluator, AValueAloneEndsAsAWholeExpressionDoes) {
+    const ValueCase cases[] = {
+        {"5", 5},     {"5 ", 5},     {"5\t; a comment", 5}, {"65535", 0xFFFF},
+        {"65536", 0}, {"'A'", 0x41}, {"'AB' ", 0x4142},     {"TEN", 10},
+        {"5\x01", 5}, {"5\x01 ", 5}, {"0FFH", 0xFF},        {"$", LOCATION},
+    };
+    check_values(std::begin(cases), std::end(cases));
+}
+
 struct FailureCase {
     const char* text;
     uint8_t error;
