@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "core/characters.h"
@@ -159,6 +160,20 @@ std::string_view stored_name(SymbolArena& arena, const SymbolKey& key) {
     return std::string_view(characters, size);
 }
 
+// The name as the table keeps it. The loaded source outlives the assembly, so a
+// name that is a slice of it stays where it stands; any other (a folded copy, a
+// caller's own string) gets the table's own copy.
+std::string_view kept_name(AssemblyState& state, const SymbolKey& key) {
+    std::string_view source = state.reader.source;
+    const char* first = key.name.data();
+    std::less_equal<const char*> not_after;
+    if (!key.name.empty() && not_after(source.data(), first) &&
+        not_after(first + key.name.size(), source.data() + source.size())) {
+        return key.name;
+    }
+    return stored_name(state.symbols.arena, key);
+}
+
 // Where a name belongs in the tree: the entry of the same name, or the one
 // before which it is to be added (the end when it is above them all). A name
 // above the highest, or just after the last one added below it, is placed
@@ -201,7 +216,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     if (place != table.entries.end() && same_name(place->first, key)) return &place->second;
     if (table.entries.size() >= table.capacity) return report_overflow(state);
     try {
-        key.name = stored_name(table.arena, key);
+        key.name = kept_name(state, key);
         auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
         note_creation(table, added, place);
         remember(table, *added);

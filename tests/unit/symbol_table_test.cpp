@@ -593,3 +593,32 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The source outlives the assembly, so a name that stands in it as it is stays
+// there; a name folded into the reader's storage, or a caller's own string, is
+// copied, so that it outlives its first home.
+TEST(SymbolTable, NamesAsTheyStandInTheSourceAreNotCopied) {
+    TwoPassRun run;
+    run.run("LOOP: NOP\nloop2: NOP\n");
+    std::string_view source = run.texts.front();  // pass 1's, where the names were defined
+    auto stands_in_source = [&](std::string_view name) {
+        return name.data() >= source.data() &&
+               name.data() + name.size() <= source.data() + source.size();
+    };
+    std::vector<std::pair<std::string, bool>> kept;
+    for (const auto& [key, entry] : run.state.symbols.entries)
+        kept.emplace_back(std::string(key.name), stands_in_source(key.name));
+    const std::vector<std::pair<std::string, bool>> expected = {{"LOOP", true}, {"LOOP2", false}};
+    EXPECT_EQ(kept, expected);
+
+    AssemblyState state;
+    std::string name = "HERE";
+    find_or_add_symbol(state, name);
+    name = "GONE";
+    ASSERT_EQ(state.symbols.entries.size(), 1u);
+    EXPECT_EQ(state.symbols.entries.begin()->first.name, "HERE");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,7 +78,9 @@ struct LineResult {
 struct TwoPassRun {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
     AssemblyState& state = *owned;
-    std::string text;
+    // Every pass's source, kept for the whole run as the engine asks: the
+    // symbol table may keep names where they stand in it.
+    std::list<std::string> texts;
     std::vector<LineResult> lines[3];  // indexed by pass number
     uint16_t error_total[3] = {};      // error_count at the end of each pass
 
@@ -88,8 +91,7 @@ struct TwoPassRun {
     }
 
     void run_pass(int pass, std::string_view source) {
-        text = std::string(source);
-        load_source(state, text);
+        load_source(state, texts.emplace_back(source));
         begin_pass(state, static_cast<int16_t>(pass));
         for (;;) {
             LineResult line;
