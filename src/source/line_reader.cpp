@@ -182,19 +182,6 @@ struct NameRun {
     bool lower_case = false;
 };
 
-// The name characters from `from` on, up to `limit`: where they end, and the
-// classes seen among them.
-const char* name_run_end(const char* from, const char* limit, uint8_t& seen) {
-    using namespace character_class;
-    while (from < limit) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
-        seen |= bits;
-        ++from;
-    }
-    return from;
-}
-
 // Reads a run of name characters; the first other character is left unread.
 // Name characters are plain printable bytes, which next_char would hand over one
 // by one without a second look, so the run is taken from the line as it stands.
@@ -251,13 +238,16 @@ NameRun read_name_run(AssemblyState& state, std::string& storage) {
 }
 
 std::string_view upper_cased(NameRun run, std::string& storage) {
-    if (!run.lower_case) return run.text;
-    if (run.text.data() != storage.data()) storage.assign(run.text);
-    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return storage;
+    return run.lower_case ? upper_cased_copy(run.text, storage) : run.text;
 }
 
 }  // namespace
+
+std::string_view upper_cased_copy(std::string_view text, std::string& storage) {
+    if (text.data() != storage.data()) storage.assign(text);
+    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+    return storage;
+}
 
 std::string_view read_name_view_general(AssemblyState& state, std::string& storage) {
     NameRun run = read_name_run(state, storage);
@@ -288,15 +278,9 @@ namespace {
 // is: nullptr when a byte the reader drops follows it (what comes after that
 // byte would continue the name).
 const char* plain_name_end(const char* from, const char* limit, bool& lower_case) {
-    using namespace character_class;
     uint8_t seen = 0;
-    for (;;) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
-        seen |= bits;
-        ++from;
-    }
-    lower_case = (seen & LOWER_CASE) != 0;
+    from = name_run_end(from, seen);
+    lower_case = (seen & character_class::LOWER_CASE) != 0;
     if (from != limit && !is_statement_char(static_cast<unsigned char>(*from))) return nullptr;
     return from;
 }
@@ -335,11 +319,8 @@ constexpr std::array<FieldStart, 256> make_field_starts() {
 
 constexpr std::array<FieldStart, 256> FIELD_STARTS = make_field_starts();
 
-[[gnu::noinline]] std::string_view upper_cased(const char* start, const char* end,
-                                               std::string& storage) {
-    storage.assign(start, static_cast<size_t>(end - start));
-    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return storage;
+std::string_view upper_cased(const char* start, const char* end, std::string& storage) {
+    return upper_cased_copy(std::string_view(start, static_cast<size_t>(end - start)), storage);
 }
 
 }  // namespace

@@ -61,20 +61,51 @@ inline void unget_char(AssemblyState& state, unsigned ch) {
     hold_char(state, ch);
 }
 
+// Runs over the line's own bytes, for the ways that read it straight.
+
+// The first byte from `from` on that is no blank, or limit.
+inline const char* skip_blank_bytes(const char* from, const char* limit) {
+    while (from < limit && (*from == ' ' || *from == '\t')) ++from;
+    return from;
+}
+
+// The end of the run of name characters from `from`, up to limit, adding the
+// classes met to `seen`.
+inline const char* name_run_end(const char* from, const char* limit, uint8_t& seen) {
+    using namespace character_class;
+    for (; from < limit; ++from) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
+        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        seen |= bits;
+    }
+    return from;
+}
+
+// name_run_end with no bound, where a byte that ends the run is known to come:
+// past a line's end stands a newline, a carriage return or a Ctrl-Z.
+inline const char* name_run_end(const char* from, uint8_t& seen) {
+    using namespace character_class;
+    for (;; ++from) {
+        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
+        if ((bits & (NAME_START | DIGIT)) == 0) return from;
+        seen |= bits;
+    }
+}
+
+// text upper-cased into storage (text may be storage itself).
+std::string_view upper_cased_copy(std::string_view text, std::string& storage);
+
 // Skips spaces and tabs; the first other character is left unread.
 inline void skip_blanks(AssemblyState& state) {
     // A run of blanks within the line, then the general way for whatever is not
     // a plain character (a dropped byte, a comment, the line end, a pushed-back
     // character).
-    const char* data = state.reader.source.data();
-    size_t pos = state.reader.source_position;
-    size_t limit = state.reader.read_limit;
-    while (pos < limit && (data[pos] == ' ' || data[pos] == '\t')) ++pos;
-    state.reader.source_position = pos;
-    if (pos < limit &&
-        character_class::has(static_cast<unsigned char>(data[pos]), character_class::PLAIN)) {
+    const char* const data = state.reader.source.data();
+    const char* const limit = data + state.reader.read_limit;
+    const char* p = skip_blank_bytes(data + state.reader.source_position, limit);
+    state.reader.source_position = static_cast<size_t>(p - data);
+    if (p < limit && character_class::has(static_cast<unsigned char>(*p), character_class::PLAIN))
         return;
-    }
     unsigned ch;
     do {
         ch = next_char(state);
@@ -90,8 +121,7 @@ inline unsigned peek_plain_after_blanks(const AssemblyState& state) {
     if (reader.read_limit == 0) return 0;
     const char* const data = reader.source.data();
     const char* const limit = data + reader.read_limit;
-    const char* p = data + reader.source_position;
-    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    const char* p = skip_blank_bytes(data + reader.source_position, limit);
     if (p == limit) return '\n';
     unsigned ch = static_cast<unsigned char>(*p);
     if (ch == ';') return '\n';
@@ -112,45 +142,13 @@ void read_mnemonic(AssemblyState& state, std::string& buffer);
 std::string_view read_name_view_general(AssemblyState& state, std::string& storage);
 std::string_view read_mnemonic_view_general(AssemblyState& state, std::string& storage);
 
-// A name that stands in the line as it is (ended by the line's end or by a plain
-// character that is no name character, and with nothing to fold when fold is
-// set): taken without a call. Returns false, having read nothing, for any other.
-inline bool take_plain_name(AssemblyState& state, bool fold, std::string_view& name) {
-    using namespace character_class;
-    skip_blanks(state);
-    const char* const data = state.reader.source.data();
-    const char* const start = data + state.reader.source_position;
-    const char* const limit = data + state.reader.read_limit;
-    if (start >= limit) return false;
-    uint8_t seen = TABLE[static_cast<unsigned char>(*start)];
-    if ((seen & PLAIN) == 0) return false;
-    const char* end = start;
-    while (end < limit) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*end)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
-        seen |= bits;
-        ++end;
-    }
-    // At the line's end nothing can continue the name; before a dropped byte or a
-    // comment, the general path decides.
-    if (end != limit && (TABLE[static_cast<unsigned char>(*end)] & PLAIN) == 0) return false;
-    if (fold && (seen & LOWER_CASE) != 0) return false;
-    state.reader.source_position = static_cast<size_t>(end - data);
-    name = std::string_view(start, static_cast<size_t>(end - start));
-    return true;
-}
-
 // The same as read_name and read_mnemonic, without a copy where none is needed:
 // the name as it stands in the line when folding changes nothing, else its
 // folded form in storage.
 inline std::string_view read_name_view(AssemblyState& state, std::string& storage) {
-    std::string_view name;
-    if (take_plain_name(state, state.options.case_sensitive == 0, name)) return name;
     return read_name_view_general(state, storage);
 }
 inline std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
-    std::string_view name;
-    if (take_plain_name(state, true, name)) return name;
     return read_mnemonic_view_general(state, storage);
 }
 // The label and mnemonic fields of a line, as read_line_fields finds them.

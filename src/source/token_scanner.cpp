@@ -220,15 +220,6 @@ constexpr std::array<OperatorEntry, 256> make_operators() {
 
 constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
 
-// The token's characters as a name: upper-cased in token_storage when it holds a
-// lower-case letter and names are not case-sensitive.
-[[gnu::noinline]] std::string_view upper_cased_text(AssemblyState& state, std::string_view text) {
-    std::string& storage = state.scanner.token_storage;
-    storage.assign(text);
-    for (char& c : storage) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return storage;
-}
-
 // Every token the line's own characters do not give at once: through the
 // reader's general path, character by character.
 [[gnu::noinline]] const Token& scan_token_general(AssemblyState& state) {
@@ -264,31 +255,10 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
 
 [[gnu::noinline]] const Token& folded_name_token(AssemblyState& state, std::string_view text,
                                                  TokenStart start) {
-    state.scanner.token_text = upper_cased_text(state, text);
+    state.scanner.token_text = upper_cased_copy(text, state.scanner.token_storage);
     if (start == TokenStart::number) return number_token(state);
     take_name(state);
     return state.scanner.current_token;
-}
-
-// The end of the run of name characters from p, and the classes seen in it: up
-// to limit, or, without it, up to a byte known to end the run.
-const char* name_end(const char* p, uint8_t& seen) {
-    using namespace character_class;
-    for (;; ++p) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*p)];
-        if ((bits & (NAME_START | DIGIT)) == 0) return p;
-        seen |= bits;
-    }
-}
-
-const char* name_end(const char* p, const char* limit, uint8_t& seen) {
-    using namespace character_class;
-    for (; p < limit; ++p) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*p)];
-        if ((bits & (NAME_START | DIGIT)) == 0) return p;
-        seen |= bits;
-    }
-    return p;
 }
 
 // The usual token, read straight from the line: a name, a number, a comma, a
@@ -331,8 +301,8 @@ const Token& scan_token_in_line(AssemblyState& state) {
     uint8_t seen = 0;
     // Past the line's end stands a byte (a newline, a carriage return or a
     // Ctrl-Z) that ends a name, unless the line ends the source's bytes too.
-    const char* end =
-        reader.line_end < reader.source.size() ? name_end(p, seen) : name_end(p, limit, seen);
+    const char* end = reader.line_end < reader.source.size() ? name_run_end(p, seen)
+                                                             : name_run_end(p, limit, seen);
     // A byte the reader drops does not end a name: what follows it may continue it.
     if (end != limit && !is_statement_char(static_cast<unsigned char>(*end)))
         return scan_token_general(state);
@@ -367,8 +337,7 @@ bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
     if (reader.read_limit == 0 || state.scanner.token_pushed_back) return false;
     const char* const data = reader.source.data();
     const char* const limit = data + reader.read_limit;
-    const char* p = data + reader.source_position;
-    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    const char* p = skip_blank_bytes(data + reader.source_position, limit);
     const char* const digits = p;
     uint32_t number = 0;  // wraps at 2^32, the same modulo 2^16 as a 16-bit sum
     while (p < limit && is_digit(static_cast<unsigned char>(*p))) {
@@ -379,7 +348,7 @@ bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
     // test below refuses it.
     if (p == digits) return false;
     const char* const digits_end = p;
-    while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+    p = skip_blank_bytes(p, limit);
     if (p == limit || *p != ')') return false;
     take_line_bytes(state, p + 1);
     state.scanner.token_text = std::string_view(digits, static_cast<size_t>(digits_end - digits));
