@@ -137,20 +137,13 @@ inline unsigned peek_after_blanks(AssemblyState& state) {
 }
 void read_name(AssemblyState& state, std::string& buffer);
 void read_mnemonic(AssemblyState& state, std::string& buffer);
-// The general paths of read_name_view and read_mnemonic_view: dropped bytes,
-// comments, the line end, pushed-back characters and folding.
-std::string_view read_name_view_general(AssemblyState& state, std::string& storage);
-std::string_view read_mnemonic_view_general(AssemblyState& state, std::string& storage);
 
 // The same as read_name and read_mnemonic, without a copy where none is needed:
 // the name as it stands in the line when folding changes nothing, else its
-// folded form in storage.
-inline std::string_view read_name_view(AssemblyState& state, std::string& storage) {
-    return read_name_view_general(state, storage);
-}
-inline std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
-    return read_mnemonic_view_general(state, storage);
-}
+// folded form in storage. They take every case the line's own fast paths leave:
+// dropped bytes, comments, the line end, pushed-back characters and folding.
+std::string_view read_name_view(AssemblyState& state, std::string& storage);
+std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage);
 // The label and mnemonic fields of a line, as read_line_fields finds them.
 struct LineFields {
     std::string_view label;     // empty when the line has none; a ':' still ends it
