@@ -33,14 +33,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Joins texts (g++ 12 warns falsely on a literal added to a temporary string).
-template <typename... Parts>
-std::string cat(const Parts&... parts) {
-    std::string text;
-    (text.append(std::string_view(parts)), ...);
-    return text;
-}
-
 // ---------------------------------------------------------------------------
 // Expected output, built from the listing and object-file layouts.
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/text.h"
 #include "support/work_directory.h"
 
 namespace fs = std::filesystem;
@@ -40,13 +41,6 @@ constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
 using Bytes = std::vector<uint8_t>;
-
-template <typename... Parts>
-std::string cat(const Parts&... parts) {
-    std::string text;
-    (text.append(std::string_view(parts)), ...);
-    return text;
-}
 
 // ---------------------------------------------------------------------------
 // Expected output, from the listing and object-file layouts.

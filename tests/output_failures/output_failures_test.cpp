@@ -15,18 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "support/text.h"
 #include "support/work_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename... Parts>
-std::string cat(const Parts&... parts) {
-    std::string text;
-    (text.append(std::string_view(parts)), ...);
-    return text;
-}
 
 class OutputFailure : public WorkDirectoryTest {
 protected:

@@ -12,6 +12,14 @@
 
 inline constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
+// Joins texts (g++ 12 warns falsely on a literal added to a temporary string).
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+    std::string text;
+    (text.append(std::string_view(parts)), ...);
+    return text;
+}
+
 // The low `digits` hexadecimal digits of a value, upper case, with leading zeros.
 inline std::string hex_number(unsigned value, int digits) {
     std::string text(static_cast<size_t>(digits), '0');
