@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -106,31 +105,27 @@ struct SymbolKey {
     std::string_view name;
 };
 
-// Byte-by-byte order of unsigned values; a name that is a prefix of another sorts first.
-struct ByteOrder {
-    bool operator()(const SymbolKey& a, const SymbolKey& b) const {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        // The first eight bytes agree: a name of eight or fewer is a prefix of the other.
-        if (a.name.size() <= 8 || b.name.size() <= 8) return a.name.size() < b.name.size();
-        // The character traits compare as memcmp does, as unsigned bytes.
-        return a.name.substr(8).compare(b.name.substr(8)) < 0;
-    }
-};
-
-struct SymbolEntry;
-// An entry with its key, as the table holds it.
-using SymbolSlot = std::pair<const SymbolKey, SymbolEntry>;
-
 struct SymbolEntry {
     uint16_t flags = 0;  // 0 when just created
     uint16_t value = 0;
-    SymbolSlot* next_created = nullptr;  // the entry pass 1 created after this one
 };
 
-// Storage for the symbol table's nodes and names, which are never freed before
-// the run ends: handed out in order from blocks that go together with the
-// table. Taking storage is a few instructions inline; a block runs out only
-// now and then.
+// An entry with its name, as the table holds it: the key's number, then where
+// the name's bytes are and how many. 24 bytes, as a table of many thousands of
+// names costs a page of memory for every 170 of them.
+struct SymbolSlot {
+    uint64_t prefix = 0;
+    const char* text = nullptr;
+    uint32_t size = 0;
+    SymbolEntry entry;
+    std::string_view name() const { return std::string_view(text, size); }
+};
+static_assert(sizeof(SymbolSlot) == 24);
+
+// Storage for the symbol table's entries, nodes and names, which are never
+// freed before the run ends: handed out in order from blocks that go together
+// with the table. Taking storage is a few instructions inline; a block runs out
+// only now and then.
 struct SymbolArena {
     struct Block {
         Block* previous;
@@ -183,25 +178,30 @@ inline void* take_from_arena(SymbolArena& arena, size_t size, size_t alignment) 
     return taken;
 }
 
-// The table's containers take their storage from the arena and give none back.
-template <typename T>
-struct ArenaAllocator {
-    using value_type = T;
-    SymbolArena* arena;
-
-    explicit ArenaAllocator(SymbolArena& from) : arena(&from) {}
-    template <typename U>
-    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
-    T* allocate(size_t count) {
-        return static_cast<T*>(take_from_arena(*arena, count * sizeof(T), alignof(T)));
-    }
-    void deallocate(T*, size_t) {}
-    friend bool operator==(const ArenaAllocator& a, const ArenaAllocator& b) {
-        return a.arena == b.arena;
-    }
+// The table's order is a B-tree of entry numbers. Leaves hold the numbers in
+// name order and are chained in that order; a branch holds its children and,
+// between each two, the number of the first entry under the right one. Nodes
+// are never emptied, and the first entry of a node made by a split stays its
+// first, so that a separator is always the first entry of its right side.
+struct SymbolLeaf {
+    static constexpr uint32_t CAPACITY = 61;  // a leaf is 256 bytes
+    uint32_t count = 0;
+    uint32_t numbers[CAPACITY];
+    SymbolLeaf* next = nullptr;
 };
 
-using SymbolTree = std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<SymbolSlot>>;
+struct SymbolBranch;
+union SymbolNode {
+    SymbolBranch* branch;
+    SymbolLeaf* leaf;  // on the lowest level
+};
+
+struct SymbolBranch {
+    static constexpr uint32_t CAPACITY = 63;  // separators; one child more
+    uint32_t count = 0;
+    uint32_t separators[CAPACITY];
+    SymbolNode children[CAPACITY + 1];
+};
 
 // The symbol table. Written by symbols/.
 //
@@ -210,18 +210,18 @@ using SymbolTree = std::map<SymbolKey, SymbolEntry, ByteOrder, ArenaAllocator<Sy
 // than any other order.
 struct SymbolTable {
     SymbolArena arena;
-    // Keyed by the name's bytes; the nodes and the characters live in the arena.
-    // The tree is never destroyed: its nodes are all in the arena, which frees
-    // them in a few blocks, while the tree's own destructor would visit every
-    // node only to hand back storage that the arena holds.
-    union {
-        SymbolTree entries;
-    };
-    SymbolTable() : entries(ArenaAllocator<SymbolSlot>(arena)) {}
-    SymbolTable(const SymbolTable&) = delete;
-    SymbolTable& operator=(const SymbolTable&) = delete;
-    ~SymbolTable() {}
-    // Entries that may be allocated before the table counts as full.
+    // The entries by number, which is the order they were created in, in
+    // blocks of ENTRIES_PER_BLOCK from the arena. Entries never move.
+    static constexpr unsigned BLOCK_BITS = 9;
+    static constexpr uint32_t ENTRIES_PER_BLOCK = uint32_t{1} << BLOCK_BITS;
+    std::vector<SymbolSlot*> entry_blocks;
+    uint32_t entry_count = 0;
+    // The tree: height 0 while the table is empty, 1 while its root is a leaf.
+    SymbolNode root{};
+    unsigned height = 0;
+    SymbolLeaf* first_leaf = nullptr;
+    SymbolLeaf* last_leaf = nullptr;  // holds the highest name
+    // Entries that may be created before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end
     // Entries defined or looked up lately, each in a slot chosen by a hash of
@@ -233,19 +233,15 @@ struct SymbolTable {
     std::array<SymbolSlot*, size_t{1} << RECENT_SLOT_BITS> recent{};
     bool names_looked_up = false;
     // Where the next name is likely to go: sources often define names in
-    // ascending order, or as several ascending runs (labels and EQUs, say) side
-    // by side. The highest key, and the entry added last below it with the one
-    // after it.
-    const SymbolKey* highest_key = nullptr;
-    SymbolTree::iterator last_inner_addition;
-    SymbolTree::iterator after_inner_addition;
-    bool inner_addition_made = false;
+    // ascending order (above the highest, in last_leaf), or as several
+    // ascending runs (labels and EQUs, say) side by side: the place in a leaf
+    // of the entry added last below the highest. A later split may have moved
+    // it, so it is only a guess, checked against the names on both sides.
+    SymbolLeaf* inner_leaf = nullptr;
+    uint32_t inner_place = 0;
     // Pass 2 meets the definitions in the order pass 1 created their entries, so
     // the entry after the last one defined is usually the next one asked for.
-    SymbolSlot* first_created = nullptr;
-    SymbolSlot* last_created = nullptr;
-    SymbolSlot* expected_definition = nullptr;
-    bool definitions_begun = false;
+    uint32_t expected_definition = 0;
     std::string folded_name;  // a name given in lower case, folded for the search
 };
 

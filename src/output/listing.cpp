@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "output/formatter.h"
 #include "source/line_reader.h"
+#include "symbols/symbol_tree.h"
 
 // The listing is written straight into the stream's buffer: its lines have fixed
 // columns, so nothing needs the formatter's conversion language.
@@ -196,11 +197,13 @@ void list_line(AssemblyState& state) {
 }
 
 void walk_symbols(AssemblyState& state) {
-    for (const auto& [key, entry] : state.symbols.entries) write_symbol(state, key.name, entry);
+    visit_in_name_order(state.symbols, [&state](const SymbolSlot& slot) {
+        write_symbol(state, slot.name(), slot.entry);
+    });
 }
 
 void list_symbols(AssemblyState& state) {
-    if (!state.symbols.entries.empty() && state.options.symbol_listing) {
+    if (state.symbols.entry_count != 0 && state.options.symbol_listing) {
         state.listing.new_page_pending = true;
         page_check(state);
         write_text(state.listing.listing_file, "SYMBOL TABLE:\n\n");

@@ -7,6 +7,7 @@
 
 #include "core/characters.h"
 #include "core/errors.h"
+#include "symbols/symbol_tree.h"
 
 namespace {
 
@@ -102,14 +103,6 @@ bool rest_holds_lower_case(std::string_view name) {
     return key_of_longer_or_lower(state, key);
 }
 
-// Equal names: most are told apart, or found equal, by the key's number and
-// the length.
-bool same_name(const SymbolKey& a, const SymbolKey& b) {
-    size_t size = a.name.size();
-    if (a.prefix != b.prefix || size != b.name.size()) return false;
-    return size <= 8 || std::memcmp(a.name.data() + 8, b.name.data() + 8, size - 8) == 0;
-}
-
 // A multiplicative hash of the first eight bytes and the length, and of the
 // last eight for a longer name, whose top bits choose a recent slot.
 size_t recent_slot(const SymbolKey& key) {
@@ -121,26 +114,25 @@ size_t recent_slot(const SymbolKey& key) {
 }
 
 void remember(SymbolTable& table, SymbolSlot& slot) {
-    if (table.names_looked_up) table.recent[recent_slot(slot.first)] = &slot;
+    if (table.names_looked_up) table.recent[recent_slot(key_of(slot))] = &slot;
 }
 
 // Pass 2's search for a definition: the entry after the last one defined is
 // usually the next one asked for.
 SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
     SymbolTable& table = state.symbols;
-    if (!table.definitions_begun) {
-        table.definitions_begun = true;
-        table.expected_definition = table.first_created;
+    uint32_t number = table.expected_definition;
+    if (number >= table.entry_count || !same_name(key_of(numbered_entry(table, number)), key)) {
+        if (table.height == 0) return nullptr;
+        TreePlace place;
+        search_tree(table, key, place);
+        if (!place.found) return nullptr;
+        number = place.leaf->numbers[place.place];
     }
-    SymbolSlot* slot = table.expected_definition;
-    if (slot == nullptr || !same_name(slot->first, key)) {
-        auto found = table.entries.find(key);
-        slot = found == table.entries.end() ? nullptr : &*found;
-    }
-    if (slot == nullptr) return nullptr;
-    remember(table, *slot);
-    table.expected_definition = slot->second.next_created;
-    return &slot->second;
+    SymbolSlot& slot = numbered_entry(table, number);
+    remember(table, slot);
+    table.expected_definition = number + 1;
+    return &slot.entry;
 }
 
 // The table's own copy of a name, with a zero byte after it. A name of up to
@@ -174,35 +166,65 @@ std::string_view kept_name(AssemblyState& state, const SymbolKey& key) {
     return stored_name(state.symbols.arena, key);
 }
 
-// Where a name belongs in the tree: the entry of the same name, or the one
-// before which it is to be added (the end when it is above them all). A name
-// above the highest, or just after the last one added below it, is placed
-// without a search.
-SymbolTree::iterator place_of(SymbolTable& table, const SymbolKey& key) {
-    SymbolTree& entries = table.entries;
-    if (table.highest_key == nullptr || ByteOrder{}(*table.highest_key, key)) return entries.end();
-    if (table.inner_addition_made && ByteOrder{}(table.last_inner_addition->first, key) &&
-        ByteOrder{}(key, table.after_inner_addition->first)) {
-        return table.after_inner_addition;
+// Where a new name goes when that is plain without a search: above the
+// highest, at the end of the last leaf; or just after the last one added below
+// it, when it comes between that one and the next. False when a search must
+// tell.
+bool quick_place(const SymbolTable& table, const SymbolKey& key, TreePlace& quick) {
+    SymbolLeaf* last = table.last_leaf;
+    if (name_before(key_of(numbered_entry(table, last->numbers[last->count - 1])), key)) {
+        quick.leaf = last;
+        quick.place = last->count;
+        return true;
     }
-    return entries.lower_bound(key);
+    SymbolLeaf* leaf = table.inner_leaf;
+    uint32_t at = table.inner_place;
+    if (leaf == nullptr || at >= leaf->count) return false;
+    if (!name_before(key_of(numbered_entry(table, leaf->numbers[at])), key)) return false;
+    // When the last one added ends its leaf, the name after it is the next
+    // leaf's first; with no next leaf it was the highest, tested above.
+    if (at + 1 == leaf->count && leaf->next == nullptr) return false;
+    uint32_t next = at + 1 < leaf->count ? leaf->numbers[at + 1] : leaf->next->numbers[0];
+    if (!name_before(key, key_of(numbered_entry(table, next)))) return false;
+    quick.leaf = leaf;
+    quick.place = at + 1;
+    return true;
 }
 
-// The entry added before place (the end for the highest).
-void note_creation(SymbolTable& table, SymbolTree::iterator added, SymbolTree::iterator place) {
-    SymbolSlot* slot = &*added;
-    (table.last_created != nullptr ? table.last_created->second.next_created
-                                   : table.first_created) = slot;
-    table.last_created = slot;
-    if (place == table.entries.end()) {
-        table.highest_key = &added->first;
-        return;
+// The slot for entry number entry_count, in a block of the arena's that is
+// taken when the last one is full.
+SymbolSlot& next_entry_slot(SymbolTable& table) {
+    uint32_t number = table.entry_count;
+    if ((number >> SymbolTable::BLOCK_BITS) == table.entry_blocks.size()) {
+        void* block = take_from_arena(
+            table.arena, SymbolTable::ENTRIES_PER_BLOCK * sizeof(SymbolSlot), alignof(SymbolSlot));
+        table.entry_blocks.reserve(table.entry_blocks.size() + 1);
+        table.entry_blocks.push_back(static_cast<SymbolSlot*>(block));
     }
-    // Nothing comes between the two until the next addition below the highest,
-    // which takes their place.
-    table.last_inner_addition = added;
-    table.after_inner_addition = place;
-    table.inner_addition_made = true;
+    return numbered_entry(table, number);
+}
+
+// A new entry at place (from quick_place or search_tree): its slot, its name
+// and its place in the tree are all taken before the entry counts, so that
+// std::bad_alloc on the way leaves the table as it was.
+SymbolSlot& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& place) {
+    SymbolTable& table = state.symbols;
+    std::string_view name = kept_name(state, key);
+    SymbolSlot& slot = next_entry_slot(table);
+    slot = SymbolSlot{key.prefix, name.data(), static_cast<uint32_t>(name.size()), SymbolEntry{}};
+    // A place found without a search has no path for a split to climb.
+    if (place.leaf == nullptr || place.leaf->count == SymbolLeaf::CAPACITY) {
+        if (table.height == 0) plant_tree(table);
+        search_tree(table, key, place);
+    }
+    bool highest = place.leaf == table.last_leaf && place.place == place.leaf->count;
+    add_to_tree(table, place, table.entry_count);
+    ++table.entry_count;
+    if (!highest) {
+        table.inner_leaf = place.leaf;
+        table.inner_place = place.place;
+    }
+    return slot;
 }
 
 }  // namespace
@@ -212,15 +234,19 @@ SymbolKey make_symbol_key(std::string_view name) { return SymbolKey{name_prefix(
 SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     SymbolKey key = folded_key(state, name);
     SymbolTable& table = state.symbols;
-    auto place = place_of(table, key);
-    if (place != table.entries.end() && same_name(place->first, key)) return &place->second;
-    if (table.entries.size() >= table.capacity) return report_overflow(state);
+    TreePlace place;
+    if (table.height != 0 && !quick_place(table, key, place)) {
+        search_tree(table, key, place);
+        if (place.found) return &numbered_entry(table, place.leaf->numbers[place.place]).entry;
+    }
+    if (table.entry_count >= table.capacity || table.entry_count == UINT32_MAX ||
+        key.name.size() > UINT32_MAX) {
+        return report_overflow(state);
+    }
     try {
-        key.name = kept_name(state, key);
-        auto added = table.entries.emplace_hint(place, key, SymbolEntry{});
-        note_creation(table, added, place);
-        remember(table, *added);
-        return &added->second;
+        SymbolSlot& slot = add_entry(state, key, place);
+        remember(table, slot);
+        return &slot.entry;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
     }
@@ -230,12 +256,14 @@ const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     SymbolKey key = folded_key(state, name);
     SymbolTable& table = state.symbols;
     SymbolSlot*& recent = table.recent[recent_slot(key)];
-    if (recent != nullptr && same_name(recent->first, key)) return &recent->second;
+    if (recent != nullptr && same_name(key_of(*recent), key)) return &recent->entry;
     table.names_looked_up = true;
-    auto found = table.entries.find(key);
-    if (found == table.entries.end()) return nullptr;
-    recent = &*found;
-    return &recent->second;
+    if (table.height == 0) return nullptr;
+    TreePlace place;
+    search_tree(table, key, place);
+    if (!place.found) return nullptr;
+    recent = &numbered_entry(table, place.leaf->numbers[place.place]);
+    return &recent->entry;
 }
 
 SymbolEntry* open_definition(AssemblyState& state, std::string_view name) {

@@ -324,7 +324,9 @@ TEST_F(MemoryLimit, SourceTooBigForMemoryIsOutOfMemoryBeforeAnyOutput) {
 
 TEST_F(MemoryLimit, SymbolTableThatCannotGrowIsAnOverflow) {
     std::string source;
-    for (int i = 0; i < 400000; ++i) source += cat("L", std::to_string(1000000 + i), " EQU 1\n");
+    // 800,000 names: their 12 MB of source fits in the 30 MB allowed, but not
+    // with their table beside it.
+    for (int i = 0; i < 800000; ++i) source += cat("L", std::to_string(1000000 + i), " EQU 1\n");
     write_file("syms.asm", source);
     RunResult r = run("syms.asm -f", "ulimit -v 30000");
     EXPECT_EQ(r.status, 255);

@@ -258,7 +258,7 @@ TEST(Directives, EquWithoutALabel) {
     run.run(" EQU 5\n EQU UNDEF\n");
     EXPECT_EQ(run.lines[2][0].error, ERR_LABEL_USE);
     EXPECT_EQ(run.lines[2][1].error, ERR_LABEL_USE) << "the operand is not read";
-    EXPECT_TRUE(run.state.symbols.entries.empty());
+    EXPECT_EQ(run.state.symbols.entry_count, 0u);
 }
 
 TEST(Directives, EquOfASymbolDefinedLaterIsAPhaseError) {

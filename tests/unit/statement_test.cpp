@@ -123,7 +123,7 @@ TEST(Statement, LabelAndMnemonicFields) {
             EXPECT_EQ(run.symbol(name), nullptr) << name << " should not be defined";
         }
         if (c.defined.empty()) {
-            EXPECT_TRUE(run.state.symbols.entries.empty());
+            EXPECT_EQ(run.state.symbols.entry_count, 0u);
         }
     }
 }

@@ -24,8 +24,9 @@ namespace {
 
 // The name the table stored for an entry: the key it is kept under.
 std::string_view stored_name_of(const AssemblyState& state, const SymbolEntry* entry) {
-    for (const auto& [key, stored] : state.symbols.entries) {
-        if (&stored == entry) return key.name;
+    for (uint32_t number = 0; number < state.symbols.entry_count; ++number) {
+        const SymbolSlot& slot = numbered_entry(state.symbols, number);
+        if (&slot.entry == entry) return slot.name();
     }
     ADD_FAILURE() << "the entry is not in the table";
     return {};
@@ -120,7 +121,7 @@ TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
     for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"})
         find_or_add_symbol(state, name);
     std::vector<std::string> order;
-    for (const auto& [key, entry] : state.symbols.entries) order.push_back(std::string(key.name));
+    for (const SymbolSlot* slot : entries_in_name_order(state)) order.emplace_back(slot->name());
     const std::vector<std::string> expected = {"A", "AB", "A\xFF", "z", "\x80", "\xC0"};
     EXPECT_EQ(order, expected);
 }
@@ -146,7 +147,8 @@ TEST(SymbolTable, LongNamesAreOrderedByUnsignedBytesAfterTheirFirstEight) {
         AssemblyState state;
         for (const std::string& name : shuffled) find_or_add_symbol(state, name);
         std::vector<std::string> order;
-        for (const auto& [key, entry] : state.symbols.entries) order.emplace_back(key.name);
+        for (const SymbolSlot* slot : entries_in_name_order(state))
+            order.emplace_back(slot->name());
         EXPECT_EQ(order, expected);
         for (const std::string& name : expected) {
             const SymbolEntry* entry = find_symbol(state, name);
@@ -183,8 +185,7 @@ TEST(SymbolTable, AnUnfoldedNameIsFoldedBeforeTheSearch) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(again, first);
     EXPECT_EQ(find_or_add_symbol(state, "LOOP"), first);
-    EXPECT_EQ(state.symbols.entries.size(), 1u);
-    EXPECT_EQ(first->next_created, nullptr);
+    EXPECT_EQ(state.symbols.entry_count, 1u);
 }
 
 // Only the letters a to z are folded, wherever they stand in a name of any
@@ -212,7 +213,7 @@ TEST(SymbolTable, OnlyTheLettersAToZAreFolded) {
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(stored_name_of(state, entry), stored);
         EXPECT_EQ(find_symbol(state, stored), entry);
-        EXPECT_EQ(state.symbols.entries.size(), 1u);
+        EXPECT_EQ(state.symbols.entry_count, 1u);
     }
 }
 
@@ -232,7 +233,7 @@ TEST(SymbolTable, ALowerCaseLetterIsFoldedInEveryPlace) {
             EXPECT_EQ(stored_name_of(state, entry), upper.substr(0, size));
             EXPECT_EQ(find_symbol(state, given), entry);
         }
-        EXPECT_EQ(state.symbols.entries.size(), 1u) << "names of " << size;
+        EXPECT_EQ(state.symbols.entry_count, 1u) << "names of " << size;
     }
 }
 
@@ -271,8 +272,8 @@ TEST(SymbolTable, LoopAndLOOPAreOneSymbolWithoutMinusC) {
     ASSERT_NE(run.symbol("LOOP"), nullptr);
     EXPECT_EQ(run.symbol("loop"), nullptr) << "the name is stored folded";
     EXPECT_EQ(find_symbol(run.state, "loop"), run.symbol("LOOP")) << "a lookup folds it too";
-    EXPECT_EQ(run.state.symbols.entries.size(), 1u);
-    EXPECT_EQ(run.state.symbols.entries.size(), 1u);
+    EXPECT_EQ(run.state.symbols.entry_count, 1u);
+    EXPECT_EQ(run.state.symbols.entry_count, 1u);
     EXPECT_EQ(run.entry("LOOP").value, 0u);
     // The second definition is the same name at another address.
     EXPECT_EQ(run.lines[2][1].error, ERR_DUPLICATE_SYMBOL);
@@ -378,7 +379,7 @@ TEST(SymbolTable, CapacityLimitIsSymbolTableOverflow) {
     EXPECT_TRUE(state.symbols.overflowed);
     EXPECT_EQ(state.driver.error_file.buffer, "") << "the driver reports it, not the table";
     EXPECT_EQ(find_symbol(state, "C1"), nullptr);
-    EXPECT_EQ(state.symbols.entries.size(), 2u);
+    EXPECT_EQ(state.symbols.entry_count, 2u);
 }
 
 TEST(SymbolTable, OverflowFromALabelEndsThePass) {
@@ -505,16 +506,16 @@ TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
         std::vector<std::string> expected;
         for (const auto& [name, entry] : first_entry) expected.push_back(name);
         std::vector<std::string> stored;
-        for (const auto& [key, entry] : state.symbols.entries) stored.emplace_back(key.name);
+        for (const SymbolSlot* slot : entries_in_name_order(state))
+            stored.emplace_back(slot->name());
         EXPECT_EQ(stored, expected);
         for (const auto& [name, entry] : first_entry) {
             EXPECT_EQ(find_symbol(state, name), entry) << name;
         }
         // Pass 2 follows the entries in the order they were created.
         std::vector<std::string> chained;
-        for (const SymbolSlot* slot = state.symbols.first_created;
-             slot != nullptr && chained.size() <= created.size(); slot = slot->second.next_created)
-            chained.emplace_back(slot->first.name);
+        for (uint32_t number = 0; number < state.symbols.entry_count; ++number)
+            chained.emplace_back(numbered_entry(state.symbols, number).name());
         EXPECT_EQ(chained, created);
     }
 }
@@ -571,12 +572,15 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
         entry->flags = SYMBOL_PASS1 | SYMBOL_DEFINED;
         entry->value = static_cast<uint16_t>(i * 7);
     }
-    EXPECT_EQ(state.symbols.entries.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(state.symbols.entry_count, static_cast<uint32_t>(kCount));
+    std::map<const SymbolEntry*, std::string_view> stored_names;
+    for (const SymbolSlot* slot : entries_in_name_order(state))
+        stored_names.emplace(&slot->entry, slot->name());
     for (int i = 0; i < kCount; ++i) {
         const SymbolEntry* entry = find_symbol(state, name_of(i));
         ASSERT_NE(entry, nullptr) << name_of(i);
         ASSERT_EQ(entry->value, static_cast<uint16_t>(i * 7)) << name_of(i);
-        ASSERT_EQ(stored_name_of(state, entry), name_of(i));
+        ASSERT_EQ(stored_names[entry], name_of(i));
     }
     for (const char* absent : {"S50000", "S0000", "S000000", "S", "T00000", "R99999"}) {
         EXPECT_EQ(find_symbol(state, absent), nullptr) << absent;
@@ -584,9 +588,9 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
     // The listing order is still ascending.
     std::string previous;
     int seen = 0;
-    for (const auto& [key, entry] : state.symbols.entries) {
-        EXPECT_LT(previous, std::string(key.name));
-        previous = std::string(key.name);
+    for (const SymbolSlot* slot : entries_in_name_order(state)) {
+        EXPECT_LT(previous, std::string(slot->name()));
+        previous = std::string(slot->name());
         ++seen;
     }
     EXPECT_EQ(seen, kCount);
@@ -608,8 +612,8 @@ TEST(SymbolTable, NamesAsTheyStandInTheSourceAreNotCopied) {
                name.data() + name.size() <= source.data() + source.size();
     };
     std::vector<std::pair<std::string, bool>> kept;
-    for (const auto& [key, entry] : run.state.symbols.entries)
-        kept.emplace_back(std::string(key.name), stands_in_source(key.name));
+    for (const SymbolSlot* slot : entries_in_name_order(run.state))
+        kept.emplace_back(std::string(slot->name()), stands_in_source(slot->name()));
     const std::vector<std::pair<std::string, bool>> expected = {{"LOOP", true}, {"LOOP2", false}};
     EXPECT_EQ(kept, expected);
 
@@ -617,8 +621,8 @@ TEST(SymbolTable, NamesAsTheyStandInTheSourceAreNotCopied) {
     std::string name = "HERE";
     find_or_add_symbol(state, name);
     name = "GONE";
-    ASSERT_EQ(state.symbols.entries.size(), 1u);
-    EXPECT_EQ(state.symbols.entries.begin()->first.name, "HERE");
+    ASSERT_EQ(state.symbols.entry_count, 1u);
+    EXPECT_EQ(entries_in_name_order(state).front()->name(), "HERE");
 }
 
 }  // namespace

@@ -22,6 +22,14 @@
 #include "source/line_reader.h"
 #include "support/text.h"
 #include "symbols/symbol_table.h"
+#include "symbols/symbol_tree.h"
+
+// The table's entries in name order, as the symbol listing walks them.
+inline std::vector<const SymbolSlot*> entries_in_name_order(const AssemblyState& state) {
+    std::vector<const SymbolSlot*> entries;
+    visit_in_name_order(state.symbols, [&](const SymbolSlot& slot) { entries.push_back(&slot); });
+    return entries;
+}
 
 struct SourceFixture {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
@@ -121,8 +129,11 @@ struct TwoPassRun {
     }
     // The entry stored under exactly this name (a lookup would fold it first).
     const SymbolEntry* symbol(std::string_view name) {
-        auto found = state.symbols.entries.find(make_symbol_key(name));
-        return found == state.symbols.entries.end() ? nullptr : &found->second;
+        const SymbolEntry* found = nullptr;
+        visit_in_name_order(state.symbols, [&](const SymbolSlot& slot) {
+            if (slot.name() == name) found = &slot.entry;
+        });
+        return found;
     }
     // The entry of a name that must be defined; a failure and a dummy when it is not.
     const SymbolEntry& entry(std::string_view name) {

@@ -1,0 +1,200 @@
+// The symbol table's B-tree: thousands of names in the orders sources define
+// them, with the tree checked node by node after they are in.
+#include "symbols/symbol_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/assembly_state.h"
+#include "symbols/symbol_table.h"
+#include "test_support.h"
+
+namespace {
+
+std::string numbered(const std::string& head, int i) {
+    std::string digits = std::to_string(i);
+    return head + std::string(5 - digits.size(), '0') + digits;
+}
+
+struct TreeShape {
+    unsigned leaves = 0;
+    std::vector<uint32_t> in_order;  // entry numbers, leaf by leaf down the tree
+};
+
+std::string name_of(const SymbolTable& table, uint32_t number) {
+    return std::string(numbered_entry(table, number).name());
+}
+
+// Walks the subtree under node at the given depth below the root, checking
+// every node: within its bounds (the names above low and below high, when
+// given), of a size it may have, in order, with each separator the first name
+// of the child right of it and every leaf at the bottom.
+void check_node(const SymbolTable& table, SymbolNode node, unsigned depth, const std::string* low,
+                const std::string* high, TreeShape& shape) {
+    bool root = depth == 0;
+    if (depth + 1 == table.height) {
+        const SymbolLeaf& leaf = *node.leaf;
+        ASSERT_GE(leaf.count, 1u);
+        ASSERT_LE(leaf.count, SymbolLeaf::CAPACITY);
+        for (uint32_t i = 0; i < leaf.count; ++i) {
+            std::string name = name_of(table, leaf.numbers[i]);
+            if (i > 0) {
+                EXPECT_LT(name_of(table, leaf.numbers[i - 1]), name);
+            }
+            if (low != nullptr) {
+                EXPECT_LE(*low, name);
+            }
+            if (high != nullptr) {
+                EXPECT_LT(name, *high);
+            }
+            shape.in_order.push_back(leaf.numbers[i]);
+        }
+        ++shape.leaves;
+        return;
+    }
+    const SymbolBranch& branch = *node.branch;
+    ASSERT_LE(branch.count, SymbolBranch::CAPACITY);
+    if (root) {
+        ASSERT_GE(branch.count, 1u) << "a root branch has two children at least";
+    }
+    std::vector<std::string> separators;
+    for (uint32_t i = 0; i < branch.count; ++i)
+        separators.push_back(name_of(table, branch.separators[i]));
+    for (uint32_t child = 0; child <= branch.count; ++child) {
+        const std::string* child_low = child == 0 ? low : &separators[child - 1];
+        const std::string* child_high = child == branch.count ? high : &separators[child];
+        size_t first = shape.in_order.size();
+        check_node(table, branch.children[child], depth + 1, child_low, child_high, shape);
+        if (child > 0 && first < shape.in_order.size()) {
+            EXPECT_EQ(name_of(table, shape.in_order[first]), separators[child - 1])
+                << "a separator is the first name right of it";
+        }
+    }
+}
+
+TreeShape check_tree(const SymbolTable& table) {
+    TreeShape shape;
+    check_node(table, table.root, 0, nullptr, nullptr, shape);
+    // The leaves' chain gives the same order as the walk down the tree.
+    std::vector<uint32_t> chained;
+    const SymbolLeaf* last = nullptr;
+    for (const SymbolLeaf* leaf = table.first_leaf; leaf != nullptr; leaf = leaf->next) {
+        chained.insert(chained.end(), leaf->numbers, leaf->numbers + leaf->count);
+        last = leaf;
+    }
+    EXPECT_EQ(chained, shape.in_order);
+    EXPECT_EQ(last, table.last_leaf);
+    return shape;
+}
+
+std::vector<std::string> ascending(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(numbered("S", i));
+    return names;
+}
+
+// Each order adds every name once and some again; after it, the tree is sound,
+// holds each name once in byte order, and finds each to its own entry.
+TEST(SymbolTree, NamesInEveryOrderMakeASoundTree) {
+    constexpr int kCount = 20000;
+    std::vector<std::pair<std::string, std::vector<std::string>>> orders;
+    orders.push_back({"ascending", ascending(kCount)});
+    std::vector<std::string> descending = ascending(kCount);
+    std::reverse(descending.begin(), descending.end());
+    orders.push_back({"descending", descending});
+    std::vector<std::string> shuffled = ascending(kCount);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(31));
+    orders.push_back({"shuffled", shuffled});
+    std::vector<std::string> side_by_side;  // labels, EQUs and long names, each run ascending
+    for (int i = 0; i < kCount / 3; ++i) {
+        side_by_side.push_back(numbered("L", i));
+        side_by_side.push_back(numbered("E", i));
+        side_by_side.push_back(numbered("MESSAGE_TEXT_", i));
+    }
+    orders.push_back({"three runs side by side", side_by_side});
+    std::vector<std::string> middle_out;  // from the middle, alternately up and down
+    for (int i = 0; i < kCount / 2; ++i) {
+        middle_out.push_back(numbered("M", kCount / 2 + i));
+        middle_out.push_back(numbered("M", kCount / 2 - 1 - i));
+    }
+    orders.push_back({"from the middle out", middle_out});
+
+    for (const auto& [what, names] : orders) {
+        SCOPED_TRACE(what);
+        auto owned = std::make_unique<AssemblyState>();
+        AssemblyState& state = *owned;
+        std::vector<SymbolEntry*> entries;
+        for (size_t i = 0; i < names.size(); ++i) {
+            SymbolEntry* entry = find_or_add_symbol(state, names[i]);
+            ASSERT_NE(entry, nullptr);
+            entry->value = static_cast<uint16_t>(i);
+            entries.push_back(entry);
+            if (i % 7 == 0) {
+                ASSERT_EQ(find_or_add_symbol(state, names[i / 2]), entries[i / 2]) << "found again";
+            }
+        }
+        ASSERT_EQ(state.symbols.entry_count, names.size());
+        TreeShape shape = check_tree(state.symbols);
+        if (HasFatalFailure()) return;
+        EXPECT_GE(state.symbols.height, 3u) << "deep enough to split branches";
+        std::set<std::string> sorted(names.begin(), names.end());
+        std::vector<std::string> listed;
+        for (uint32_t number : shape.in_order) listed.push_back(name_of(state.symbols, number));
+        EXPECT_EQ(listed, std::vector<std::string>(sorted.begin(), sorted.end()));
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(find_symbol(state, names[i]), entries[i]) << names[i];
+            ASSERT_EQ(entries[i]->value, static_cast<uint16_t>(i));
+        }
+        for (const char* absent : {"S20000", "L", "E99999X", "A", "ZZZZ", "MESSAGE_TEXT_"}) {
+            EXPECT_EQ(find_symbol(state, absent), nullptr) << absent;
+        }
+    }
+}
+
+// A source's names are mostly ascending: they fill every leaf but the last,
+// and a run of them beside another fills its leaves as well.
+TEST(SymbolTree, AscendingNamesFillTheirLeaves) {
+    auto full_leaves_for = [](size_t count) {
+        return (count + SymbolLeaf::CAPACITY - 1) / SymbolLeaf::CAPACITY;
+    };
+    {
+        auto owned = std::make_unique<AssemblyState>();
+        for (const std::string& name : ascending(10000)) find_or_add_symbol(*owned, name);
+        EXPECT_EQ(check_tree(owned->symbols).leaves, full_leaves_for(10000));
+    }
+    {
+        // Labels and EQUs side by side: the EQUs go below the labels each time.
+        auto owned = std::make_unique<AssemblyState>();
+        for (int i = 0; i < 5000; ++i) {
+            find_or_add_symbol(*owned, numbered("L", i));
+            find_or_add_symbol(*owned, numbered("E", i));
+        }
+        EXPECT_LE(check_tree(owned->symbols).leaves, full_leaves_for(10000) + 2);
+    }
+}
+
+// Pass 2 asks for the definitions in the order pass 1 created them, or out of
+// it: each is found, and a missing one is not.
+TEST(SymbolTree, DefinitionsAreReachedAcrossManyLeaves) {
+    auto owned = std::make_unique<AssemblyState>();
+    AssemblyState& state = *owned;
+    std::vector<std::string> names = ascending(5000);
+    std::shuffle(names.begin(), names.end(), std::mt19937(5));
+    std::vector<SymbolEntry*> entries;
+    for (const std::string& name : names) entries.push_back(open_definition(state, name));
+    for (size_t i = 0; i < names.size(); ++i) {
+        size_t asked = i % 100 == 99 ? (i * 37) % names.size() : i;  // now and then out of order
+        ASSERT_EQ(reach_definition(state, names[asked]), entries[asked]) << names[asked];
+    }
+    EXPECT_EQ(state.errors.line_error, 0);
+    EXPECT_EQ(reach_definition(state, "S05000"), nullptr);
+    EXPECT_EQ(state.errors.line_error, ERR_PHASE);
+}
+
+}  // namespace
