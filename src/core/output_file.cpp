@@ -22,6 +22,9 @@ void write_buffer(OutputFile& out) {
 bool open_output_file(OutputFile& out, const std::string& path) {
     out.path = path;
     out.file = std::fopen(path.c_str(), "w");
+    // The buffer here is the stream's only one: each flush is then one write,
+    // not a run of the stdio buffer's blocks and its remainder.
+    if (out.file != nullptr) std::setvbuf(out.file, nullptr, _IONBF, 0);
     out.owned = out.file != nullptr;
     out.failed = false;
     out.buffer.reserve(FLUSH_THRESHOLD);
