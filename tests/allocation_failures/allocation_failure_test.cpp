@@ -15,7 +15,9 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@
 #include "core/assembly_state.h"
 #include "driver/assembler.h"
 #include "output/formatter.h"
+#include "source/line_reader.h"
+#include "symbols/symbol_table.h"
+#include "symbols/symbol_tree.h"
 
 namespace {
 
@@ -164,6 +169,127 @@ TEST(AllocationFailure, FormatterPassesTheFailureOnAndKeepsAPrefix) {
                 ASSERT_LT(allowed, 100) << "the formatter never finishes";
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The symbol table: an addition that runs out of memory, wherever it does (a
+// block of entries, a node of a split), leaves the table as it was, and it goes
+// on growing once memory is there again.
+
+// Names that stand in the loaded source, so that the table takes no copies of
+// them, shuffled so that leaves split in the middle as well as at their ends.
+struct TableNames {
+    std::string source;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> sorted;
+    explicit TableNames(unsigned seed) {
+        for (int i = 0; i < 5000; ++i) source += "N" + std::to_string(100000 + i * 7) + " ";
+        for (size_t at = 0; at < source.size(); at += 8) {
+            names.push_back(std::string_view(source).substr(at, 7));
+        }
+        sorted = names;
+        std::shuffle(names.begin(), names.end(), std::mt19937(seed));
+    }
+    // Adds names from the one at from on; the one whose addition failed, or the count.
+    size_t add_from(AssemblyState& state, size_t from) const {
+        for (size_t i = from; i < names.size(); ++i) {
+            if (find_or_add_symbol(state, names[i]) == nullptr) return i;
+        }
+        return names.size();
+    }
+};
+
+std::vector<std::string_view> listed_names(const AssemblyState& state) {
+    std::vector<std::string_view> in_order;
+    visit_in_name_order(state.symbols,
+                        [&](const SymbolSlot& slot) { in_order.push_back(slot.name()); });
+    return in_order;
+}
+
+// The first count names in order, as the table should list them.
+std::vector<std::string_view> first_names_sorted(const TableNames& table_names, size_t count) {
+    std::vector<std::string_view> added(table_names.names.begin(),
+                                        table_names.names.begin() + static_cast<long>(count));
+    std::sort(added.begin(), added.end());
+    return added;
+}
+
+void expect_every_name_found(AssemblyState& state, const TableNames& table_names) {
+    ASSERT_EQ(listed_names(state), table_names.sorted);
+    for (std::string_view name : table_names.names) {
+        ASSERT_NE(find_symbol(state, name), nullptr) << name;
+    }
+}
+
+TEST(AllocationFailure, EveryAllocationOfASymbolTableThatFailsLeavesItAsItWas) {
+    for (unsigned seed = 0; seed < 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TableNames table_names(seed);
+        long total = 0;
+        {
+            auto state = std::make_unique<AssemblyState>();
+            load_source(*state, table_names.source);
+            with_failure_after(-1, false, [&] { table_names.add_from(*state, 0); });
+            total = injector.allocations;
+        }
+        ASSERT_GT(total, 5);
+        for (long allowed = 0; allowed < total; ++allowed) {
+            SCOPED_TRACE("the allocation after " + std::to_string(allowed) + " fails");
+            auto state = std::make_unique<AssemblyState>();
+            load_source(*state, table_names.source);
+            size_t failed_at = table_names.names.size();
+            with_failure_after(allowed, true, [&] { failed_at = table_names.add_from(*state, 0); });
+            ASSERT_LT(failed_at, table_names.names.size());
+            EXPECT_TRUE(state->symbols.overflowed);
+            ASSERT_EQ(state->symbols.entry_count, failed_at);
+            ASSERT_EQ(listed_names(*state), first_names_sorted(table_names, failed_at));
+            EXPECT_EQ(find_symbol(*state, table_names.names[failed_at]), nullptr);
+
+            state->symbols.overflowed = false;
+            ASSERT_EQ(table_names.add_from(*state, failed_at), table_names.names.size());
+            expect_every_name_found(*state, table_names);
+        }
+    }
+}
+
+// The arena's blocks seldom run out at a split, so each split is made to need
+// a new block here, and that block fails: leaves, branches and the root.
+TEST(AllocationFailure, ASplitThatFindsNoMemoryLeavesTheSymbolTableAsItWas) {
+    for (unsigned seed = 0; seed < 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TableNames table_names(seed);
+        auto owned = std::make_unique<AssemblyState>();
+        AssemblyState& state = *owned;
+        load_source(state, table_names.source);
+        unsigned splits = 0;
+        unsigned root_splits = 0;
+        for (size_t i = 0; i < table_names.names.size(); ++i) {
+            std::string_view name = table_names.names[i];
+            SymbolTable& table = state.symbols;
+            TreePlace place;
+            if (table.height != 0) search_tree(table, make_symbol_key(name), place);
+            bool split = table.height != 0 && place.leaf->count == SymbolLeaf::CAPACITY &&
+                         table.entry_count % SymbolTable::ENTRIES_PER_BLOCK != 0;
+            unsigned height = table.height;
+            if (split) {
+                ++splits;
+                table.arena.left = 0;  // the split's first node needs a new block
+                SymbolEntry* entry = nullptr;
+                with_failure_after(0, true, [&] { entry = find_or_add_symbol(state, name); });
+                ASSERT_EQ(entry, nullptr) << name;
+                ASSERT_TRUE(table.overflowed);
+                ASSERT_EQ(table.entry_count, i);
+                ASSERT_EQ(table.height, height);
+                ASSERT_EQ(listed_names(state), first_names_sorted(table_names, i)) << name;
+                table.overflowed = false;
+            }
+            ASSERT_NE(find_or_add_symbol(state, name), nullptr) << name;
+            if (split && table.height > height) ++root_splits;
+        }
+        expect_every_name_found(state, table_names);
+        EXPECT_GT(splits, 100u);
+        EXPECT_GE(root_splits, 2u) << "the root split, as a leaf and as a branch";
     }
 }
 
