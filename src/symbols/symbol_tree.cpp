@@ -10,38 +10,24 @@ Node* new_node(SymbolTable& table) {
     return new (take_from_arena(table.arena, sizeof(Node), alignof(Node))) Node;
 }
 
-bool before_entry(const SymbolTable& table, const SymbolKey& key, uint32_t number) {
-    return name_before(key, key_of(numbered_entry(table, number)));
-}
-
 // The child a name belongs under: the first whose separator is above it.
 uint32_t child_for(const SymbolTable& table, const SymbolBranch& branch, const SymbolKey& key) {
-    uint32_t low = 0;
-    uint32_t high = branch.count;
-    while (low < high) {
-        uint32_t middle = (low + high) / 2;
-        if (before_entry(table, key, branch.separators[middle])) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return low;
+    auto key_before = [&table](const SymbolKey& name, uint32_t number) {
+        return name_before(name, key_of(numbered_entry(table, number)));
+    };
+    const uint32_t* separators = branch.separators;
+    return static_cast<uint32_t>(
+        std::upper_bound(separators, separators + branch.count, key, key_before) - separators);
 }
 
 // The first place in the leaf whose name is not below key.
 uint32_t place_in_leaf(const SymbolTable& table, const SymbolLeaf& leaf, const SymbolKey& key) {
-    uint32_t low = 0;
-    uint32_t high = leaf.count;
-    while (low < high) {
-        uint32_t middle = (low + high) / 2;
-        if (name_before(key_of(numbered_entry(table, leaf.numbers[middle])), key)) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
+    auto entry_before = [&table](uint32_t number, const SymbolKey& name) {
+        return name_before(key_of(numbered_entry(table, number)), name);
+    };
+    return static_cast<uint32_t>(
+        std::lower_bound(leaf.numbers, leaf.numbers + leaf.count, key, entry_before) -
+        leaf.numbers);
 }
 
 // Where a full node of capacity items, given one more at place, is cut: all
