@@ -30,10 +30,21 @@ uint32_t place_in_leaf(const SymbolTable& table, const SymbolLeaf& leaf, const S
         leaf.numbers);
 }
 
-// Where a full node of capacity items, given one more at place, is cut: all
-// stay but the new one when it is the last, otherwise the halves.
-uint32_t split_point(uint32_t capacity, uint32_t place) {
-    return place == capacity ? capacity : (capacity + 1) / 2;
+// Where a full node of capacity items, given one more, is cut: all stay but
+// the new one when ascending names go on past it, otherwise the halves.
+uint32_t split_point(uint32_t capacity, bool keep_all) {
+    return keep_all ? capacity : (capacity + 1) / 2;
+}
+
+// Whether a full leaf keeps its names and the new one takes a leaf of its own:
+// at its end, when the leaf after it (if any) holds half of what it can. Names
+// that go on ascending there fill the new leaf; but one that came below the new
+// leaf's first would end the full leaf again, and a run of names each below
+// the one before would take a leaf of one name for every name.
+bool leaf_keeps_all(const TreePlace& place) {
+    const SymbolLeaf* next = place.leaf->next;
+    return place.place == SymbolLeaf::CAPACITY &&
+           (next == nullptr || next->count > SymbolLeaf::CAPACITY / 2);
 }
 
 // What a split hands up to the branch above: the separator, and the new node
@@ -46,11 +57,11 @@ struct SplitOff {
 SplitOff split_leaf(SymbolTable& table, TreePlace& place, uint32_t number, SymbolLeaf* right) {
     constexpr uint32_t CAPACITY = SymbolLeaf::CAPACITY;
     SymbolLeaf* left = place.leaf;
+    uint32_t cut = split_point(CAPACITY, leaf_keeps_all(place));
     uint32_t all[CAPACITY + 1];
     std::copy_n(left->numbers, place.place, all);
     all[place.place] = number;
     std::copy(left->numbers + place.place, left->numbers + CAPACITY, all + place.place + 1);
-    uint32_t cut = split_point(CAPACITY, place.place);
     std::copy_n(all, cut, left->numbers);
     left->count = cut;
     std::copy(all + cut, all + CAPACITY + 1, right->numbers);
@@ -66,8 +77,12 @@ SplitOff split_leaf(SymbolTable& table, TreePlace& place, uint32_t number, Symbo
 }
 
 // Puts what a split handed up into the branch, after the child at; a full
-// branch is split in turn, its middle separator going up.
-SplitOff split_branch(SymbolBranch& left, uint32_t at, SplitOff up, SymbolBranch* right) {
+// branch is split in turn, its middle separator going up. Only a branch that
+// holds the highest name keeps all its children, the new one going alone into a
+// branch of its own: one elsewhere would be left with one child for as long as
+// names come below it.
+SplitOff split_branch(SymbolBranch& left, uint32_t at, SplitOff up, SymbolBranch* right,
+                      bool highest) {
     constexpr uint32_t CAPACITY = SymbolBranch::CAPACITY;
     uint32_t separators[CAPACITY + 1];
     SymbolNode children[CAPACITY + 2];
@@ -77,7 +92,7 @@ SplitOff split_branch(SymbolBranch& left, uint32_t at, SplitOff up, SymbolBranch
     std::copy_n(left.children, at + 1, children);
     children[at + 1] = up.right;
     std::copy(left.children + at + 1, left.children + CAPACITY + 1, children + at + 2);
-    uint32_t cut = split_point(CAPACITY, at);
+    uint32_t cut = split_point(CAPACITY, highest);
     std::copy_n(separators, cut, left.separators);
     std::copy_n(children, cut + 1, left.children);
     left.count = cut;
@@ -143,10 +158,12 @@ void add_to_tree(SymbolTable& table, TreePlace& place, uint32_t number) {
         new_branches[i] = new_node<SymbolBranch>(table);
     }
 
+    bool highest = place.leaf == table.last_leaf && place.place == SymbolLeaf::CAPACITY;
     SplitOff up = split_leaf(table, place, number, right_leaf);
     for (unsigned i = 0; i < full_branches; ++i) {
         unsigned level = levels - 1 - i;
-        up = split_branch(*place.branches[level], place.children[level], up, new_branches[i]);
+        up = split_branch(*place.branches[level], place.children[level], up, new_branches[i],
+                          highest);
     }
     if (!new_root) {
         unsigned level = levels - 1 - full_branches;

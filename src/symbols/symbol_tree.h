@@ -34,8 +34,9 @@ inline bool same_name(const SymbolKey& a, const SymbolKey& b) {
 // Where a name stands in the tree, or the place in a leaf where it belongs,
 // with the branches passed on the way down and the child taken in each.
 struct TreePlace {
-    // Far more levels than 2^32 entries can fill: a node that is not the root
-    // holds at least half of what it can.
+    // More levels than 2^32 entries can fill: a branch that is neither the
+    // root nor the last of its level holds at least half of what it can, and
+    // a leaf with fewer follows one that holds half.
     static constexpr unsigned MAX_BRANCH_LEVELS = 8;
     SymbolLeaf* leaf = nullptr;
     uint32_t place = 0;
@@ -53,10 +54,12 @@ void plant_tree(SymbolTable& table);
 
 // Puts entry number at a place that search_tree gave for a name not found,
 // splitting the nodes that are full: a full leaf's last place takes a new leaf
-// of its own, so that names added in ascending order fill every node, and any
-// other place splits the leaf in halves. Every node a split needs is taken
-// first, so that std::bad_alloc leaves the tree as it was. The place is then
-// the leaf and place where the number stands.
+// of its own when the leaf after it holds half (or there is none), so that
+// names added in ascending order fill their leaves, and any other place splits
+// the leaf in halves; only the branches above the highest name keep all their
+// children. Every node a split needs is taken first, so that std::bad_alloc
+// leaves the tree as it was. The place is then the leaf and place where the
+// number stands.
 void add_to_tree(SymbolTable& table, TreePlace& place, uint32_t number);
 
 inline void add_to_leaf(SymbolLeaf& leaf, uint32_t place, uint32_t number) {

@@ -335,6 +335,19 @@ TEST_F(MemoryLimit, SymbolTableThatCannotGrowIsAnOverflow) {
     EXPECT_EQ(read_file("syms.HEX"), "");
 }
 
+// A full leaf's worth of names and then 100,000 names above them, each below
+// the one before: their 1.4 MB of source and their table fit in the 30 MB in
+// which 800,000 ascending names overflow.
+TEST_F(MemoryLimit, DescendingNamesAboveAFullLeafFitAsOthersDo) {
+    std::string source;
+    for (int i = 0; i < 61; ++i) source += cat("A", std::to_string(100000 + i), " EQU 1\n");
+    for (int i = 100000; i > 0; --i) source += cat("Z", std::to_string(1000000 + i), " EQU 1\n");
+    write_file("down.asm", source);
+    RunResult r = run("down.asm -f", "ulimit -v 30000");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, pass_messages(0));
+}
+
 // ---------------------------------------------------------------------------
 // Small stacks. The release builds run in the limits a user may set: 64 KiB for a
 // one-line source, 256 KiB for expressions nested as deeply as they may be. A

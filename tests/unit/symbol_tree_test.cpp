@@ -24,6 +24,8 @@ std::string numbered(const std::string& head, int i) {
 
 struct TreeShape {
     unsigned leaves = 0;
+    unsigned thin_branches = 0;      // below the root, not the last of its level, under half
+    unsigned thin_leaf_pairs = 0;    // two leaves side by side, both under half
     std::vector<uint32_t> in_order;  // entry numbers, leaf by leaf down the tree
 };
 
@@ -31,10 +33,15 @@ std::string name_of(const SymbolTable& table, uint32_t number) {
     return std::string(numbered_entry(table, number).name());
 }
 
+// Half of a leaf's names, and half of a branch's children.
+constexpr uint32_t HALF_A_LEAF = (SymbolLeaf::CAPACITY + 1) / 2;
+constexpr uint32_t HALF_A_BRANCH = (SymbolBranch::CAPACITY + 2) / 2;
+
 // Walks the subtree under node at the given depth below the root, checking
 // every node: within its bounds (the names above low and below high, when
-// given), of a size it may have, in order, with each separator the first name
-// of the child right of it and every leaf at the bottom.
+// given; the last node of each level has no high bound), of a size it may have,
+// in order, with each separator the first name of the child right of it and
+// every leaf at the bottom.
 void check_node(const SymbolTable& table, SymbolNode node, unsigned depth, const std::string* low,
                 const std::string* high, TreeShape& shape) {
     bool root = depth == 0;
@@ -62,6 +69,8 @@ void check_node(const SymbolTable& table, SymbolNode node, unsigned depth, const
     ASSERT_LE(branch.count, SymbolBranch::CAPACITY);
     if (root) {
         ASSERT_GE(branch.count, 1u) << "a root branch has two children at least";
+    } else if (high != nullptr && branch.count + 1 < HALF_A_BRANCH) {
+        ++shape.thin_branches;
     }
     std::vector<std::string> separators;
     for (uint32_t i = 0; i < branch.count; ++i)
@@ -81,13 +90,19 @@ void check_node(const SymbolTable& table, SymbolNode node, unsigned depth, const
 TreeShape check_tree(const SymbolTable& table) {
     TreeShape shape;
     check_node(table, table.root, 0, nullptr, nullptr, shape);
-    // The leaves' chain gives the same order as the walk down the tree.
+    // The leaves' chain gives the same order as the walk down the tree. Of two
+    // leaves side by side, one holds half of what it can at least.
     std::vector<uint32_t> chained;
     const SymbolLeaf* last = nullptr;
     for (const SymbolLeaf* leaf = table.first_leaf; leaf != nullptr; leaf = leaf->next) {
         chained.insert(chained.end(), leaf->numbers, leaf->numbers + leaf->count);
+        if (last != nullptr && last->count < HALF_A_LEAF && leaf->count < HALF_A_LEAF) {
+            ++shape.thin_leaf_pairs;
+        }
         last = leaf;
     }
+    EXPECT_EQ(shape.thin_branches, 0u) << "branches of fewer than half their children";
+    EXPECT_EQ(shape.thin_leaf_pairs, 0u) << "leaves under half full side by side";
     EXPECT_EQ(chained, shape.in_order);
     EXPECT_EQ(last, table.last_leaf);
     return shape;
@@ -176,6 +191,48 @@ TEST(SymbolTree, AscendingNamesFillTheirLeaves) {
             find_or_add_symbol(*owned, numbered("E", i));
         }
         EXPECT_LE(check_tree(owned->symbols).leaves, full_leaves_for(10000) + 2);
+    }
+}
+
+// Names that go just below the ones added before them, at the end of a full
+// leaf that is not the last: one at a time, each would take a leaf of its own,
+// and a split reaching a full branch a branch as well; in blocks of ascending
+// names, each block below the one before, each block a branch of one child.
+// However they come, the leaves hold half of what they can on average, and the
+// tree is no deeper than such leaves and branches make it.
+TEST(SymbolTree, NamesBelowTheLastAddedAfterAFullLeafShareTheirNodes) {
+    struct Case {
+        const char* what;
+        int below;    // ascending names first, a whole number of full leaves
+        int above;    // ascending names after them, as many
+        int between;  // then names between the two, in descending blocks
+        int block;    // of this many ascending names
+    };
+    const Case cases[] = {
+        {"descending above one full leaf", 61, 0, 20000, 1},
+        {"descending above a full branch of leaves", 61 * 64, 0, 20000, 1},
+        {"descending between two runs", 61 * 64, 61 * 64, 20000, 1},
+        {"descending blocks above a full branch", 61 * 64, 0, 20000, 31},
+        {"descending blocks between two runs", 61 * 64, 61 * 64, 20000, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<AssemblyState>();
+        AssemblyState& state = *owned;
+        std::vector<std::string> names;
+        for (int i = 0; i < c.below; ++i) names.push_back(numbered("A", i));
+        for (int i = 0; i < c.above; ++i) names.push_back(numbered("C", i));
+        for (int block = c.between / c.block; block > 0; --block) {
+            for (int i = 0; i < c.block; ++i) names.push_back(numbered("B", block * c.block + i));
+        }
+        for (const std::string& name : names) ASSERT_NE(find_or_add_symbol(state, name), nullptr);
+        TreeShape shape = check_tree(state.symbols);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(shape.in_order.size(), names.size());
+        EXPECT_LE(shape.leaves * HALF_A_LEAF, names.size() + SymbolLeaf::CAPACITY)
+            << "names a leaf: " << static_cast<double>(names.size()) / shape.leaves;
+        // Some 900 leaves of 31 names: under 32 branches of 32 children, and a root.
+        EXPECT_LE(state.symbols.height, 3u);
     }
 }
 
