@@ -217,7 +217,7 @@ SymbolSlot& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& pla
         if (table.height == 0) plant_tree(table);
         search_tree(table, key, place);
     }
-    bool highest = place.leaf == table.last_leaf && place.place == place.leaf->count;
+    bool highest = above_highest(table, place);
     add_to_tree(table, place, table.entry_count);
     ++table.entry_count;
     if (!highest) {

@@ -158,7 +158,7 @@ void add_to_tree(SymbolTable& table, TreePlace& place, uint32_t number) {
         new_branches[i] = new_node<SymbolBranch>(table);
     }
 
-    bool highest = place.leaf == table.last_leaf && place.place == SymbolLeaf::CAPACITY;
+    bool highest = above_highest(table, place);
     SplitOff up = split_leaf(table, place, number, right_leaf);
     for (unsigned i = 0; i < full_branches; ++i) {
         unsigned level = levels - 1 - i;

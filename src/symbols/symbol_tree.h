@@ -45,6 +45,11 @@ struct TreePlace {
     uint32_t children[MAX_BRANCH_LEVELS];
 };
 
+// Whether a place for a new name is above every name in the table.
+inline bool above_highest(const SymbolTable& table, const TreePlace& place) {
+    return place.leaf == table.last_leaf && place.place == place.leaf->count;
+}
+
 // Fills in the place of a name in a table that is not empty.
 void search_tree(const SymbolTable& table, const SymbolKey& key, TreePlace& place);
 
