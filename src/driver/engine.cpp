@@ -21,8 +21,17 @@ bool output_failed(const AssemblyState& state) {
     return state.listing.listing_file.failed || state.object.object_file.failed;
 }
 
+// A fatal run keeps what it wrote: what either output still holds in its buffer
+// is written and the file closed, so an output that did not fail has every line
+// or record before the failure (an object file then has no end record).
+void close_outputs_after_fatal(AssemblyState& state) {
+    close_output_file(state.listing.listing_file);
+    close_output_file(state.object.object_file);
+}
+
 // A fatal condition inside a pass: a symbol table that cannot grow or a failed write.
 int fatal_status(AssemblyState& state) {
+    close_outputs_after_fatal(state);
     if (state.symbols.overflowed) {
         write_message(state.driver.error_file, "Symbol table overflow");
         return FATAL_STATUS;

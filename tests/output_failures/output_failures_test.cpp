@@ -139,4 +139,51 @@ TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
     }
 }
 
+// When one output fails, the run is fatal, but the other keeps everything
+// written to it before the failure: what its buffer held is written out and
+// the file closed, and an object file so stopped has no end record.
+TEST_F(OutputFailure, AfterOneOutputFailsTheOtherKeepsWhatWasWrittenToIt) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "skipped: this host has no /dev/full";
+    fs::create_symlink("/dev/full", dir / "full.LST");
+    fs::create_symlink("/dev/full", dir / "full.HEX");
+
+    // The listing fails when it is closed at the end of pass 2; by then the
+    // record of the 40 bytes' gap is complete (ORG ended it: 0028H, one byte
+    // 00), and the NOP at 0100H was still pending.
+    write_file("gap.asm", " DS 40\n NOP\n ORG 100H\n NOP\n");
+    struct Case {
+        const char* args;
+        bool to_full_stdout;
+        const char* err;
+    };
+    const Case listing_fails[] = {
+        {"gap.asm -f l=full", false,
+         "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'full.LST'\n"},
+        {"gap.asm -t -f", true, "Pass 1... Pass 2... 0 error(s).\nUnable to access: 'stdout'\n"},
+    };
+    for (const Case& c : listing_fails) {
+        SCOPED_TRACE(c.args);
+        fs::remove(dir / "gap.HEX");
+        RunResult r = run(c.args, "", c.to_full_stdout ? "/dev/full" : "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file("gap.HEX"), "S104002800D3\n");
+    }
+
+    // The object file fails in the middle of line 2, whose 30,000 bytes make
+    // more S-records than its buffer holds; lines 1 and 2 were listed by then,
+    // line 3 never is.
+    std::string zeros = " DB 0";
+    for (int i = 1; i < 30000; ++i) zeros += ",0";
+    write_file("wide.asm", cat(" NOP\n", zeros, "\n NOP\n"));
+    const std::string header = PROGRAM_LISTING.substr(0, PROGRAM_LISTING.find("\n\n") + 2);
+    RunResult r = run("wide.asm -f c=full");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Pass 1... Pass 2... Unable to access: 'full.HEX'\n");
+    EXPECT_EQ(describe_difference(cat(header, "0000  00                     1   NOP\n",
+                                      "0001  00 00 00 00 00 00 +    2  ", zeros, "\n"),
+                                  read_file("wide.LST")),
+              "");
+}
+
 }  // namespace
