@@ -1,5 +1,7 @@
 #include "core/output_file.h"
 
+#include "core/host_files.h"
+
 namespace {
 
 constexpr size_t FLUSH_THRESHOLD = 1 << 16;
@@ -21,7 +23,7 @@ void write_buffer(OutputFile& out) {
 
 bool open_output_file(OutputFile& out, const std::string& path) {
     out.path = path;
-    out.file = std::fopen(path.c_str(), "w");
+    out.file = open_host_file(path, "wb");
     // The buffer here is the stream's only one: each flush is then one write,
     // not a run of the stdio buffer's blocks and its remainder.
     if (out.file != nullptr) std::setvbuf(out.file, nullptr, _IONBF, 0);

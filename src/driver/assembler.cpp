@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "core/assembly_state.h"
+#include "core/host_files.h"
 #include "driver/command_line.h"
 #include "driver/engine.h"
 #include "output/formatter.h"
@@ -38,19 +39,16 @@ void reserve_source(DriverState& driver, size_t needed) {
 // too large to hold in memory throws std::bad_alloc, which the driver reports.
 bool read_source(AssemblyState& state) {
     DriverState& driver = state.driver;
-    std::FILE* file = std::fopen(driver.source_path.c_str(), "rb");
+    std::FILE* file = open_host_file(driver.source_path, "rb");
     if (file == nullptr) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
-    std::error_code error;
     bool whole = false;
-    if (std::filesystem::is_regular_file(driver.source_path, error)) {
-        auto size = std::filesystem::file_size(driver.source_path, error);
-        if (!error && size != 0) {
-            reserve_source(driver, static_cast<size_t>(size));
-            driver.source_size =
-                std::fread(driver.source_bytes.get(), 1, static_cast<size_t>(size), file);
-            whole = driver.source_size < size;  // it shrank meanwhile, or a read failed
-        }
+    std::optional<uint64_t> size = regular_file_size(driver.source_path);
+    if (size.has_value() && *size != 0) {
+        reserve_source(driver, static_cast<size_t>(*size));
+        driver.source_size =
+            std::fread(driver.source_bytes.get(), 1, static_cast<size_t>(*size), file);
+        whole = driver.source_size < *size;  // it shrank meanwhile, or a read failed
     }
     // Probing for more with one character keeps a file read whole at its size.
     int next = whole ? EOF : std::fgetc(file);
@@ -71,8 +69,7 @@ bool read_source(AssemblyState& state) {
 }
 
 bool is_same_file_as_source(const AssemblyState& state, const std::string& path) {
-    std::error_code error;
-    return std::filesystem::equivalent(state.driver.source_path, path, error) && !error;
+    return may_name_same_file(state.driver.source_path, path);
 }
 
 // Opens an output, refusing one that would overwrite the source.
@@ -87,8 +84,7 @@ bool open_output(AssemblyState& state, OutputFile& out, const std::string& path)
 bool is_same_file_as_listing(const AssemblyState& state, const std::string& path) {
     const OutputFile& listing = state.listing.listing_file;
     if (!listing.owned) return false;  // standard output
-    std::error_code error;
-    return std::filesystem::equivalent(listing.path, path, error) && !error;
+    return may_name_same_file(listing.path, path);
 }
 
 bool open_files(AssemblyState& state, const CommandLine& line, std::string& failed_path) {

@@ -341,7 +341,7 @@ protected:
         const fs::path err_path = dir / "stderr.txt";
         std::fflush(stderr);
         int saved = ::dup(2);
-        int file = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int file = ::open(err_path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, 2);
         ::close(file);
         std::vector<std::string_view> args(words.begin(), words.end());

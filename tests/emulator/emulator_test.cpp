@@ -22,7 +22,6 @@
 //
 // Every run has a step limit, so a program that loses its way fails instead
 // of hanging.  The exit status is 0 when every check passed, 1 otherwise.
-#include <unistd.h>
 #include <z80ex/z80ex.h>
 
 #include <array>
@@ -40,6 +39,7 @@
 
 #include "support/files.h"
 #include "support/object_records.h"
+#include "support/process.h"
 #include "support/text.h"
 
 namespace fs = std::filesystem;
@@ -104,17 +104,15 @@ std::optional<LoadedImage> assemble_one(const fs::path& ravlin, const fs::path& 
                                         Checks& checks) {
     const std::string name = source.stem().string();
     const std::string what = name + (intel ? " (Intel HEX)" : " (S-records)");
-    char pattern[] = "/tmp/ravlin-emulator-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        checks.fail(what + ": cannot make a temporary directory");
-        return std::nullopt;
-    }
-    const fs::path work = pattern;
+    const fs::path work = make_scratch_directory("ravlin-emulator-");
     fs::copy_file(source, work / source.filename());
-    std::string command =
-        "cd " + shell_quote(work.string()) + " && " + shell_quote(ravlin.string()) + " " +
-        shell_quote(source.filename().string()) + (intel ? " -i" : "") + " > out.txt 2> err.txt";
-    int status = run_shell(command);
+    std::vector<std::string> args = {source.filename().string()};
+    if (intel) args.push_back("-i");
+    Launch launch;
+    launch.directory = work;
+    launch.stdout_path = work / "out.txt";
+    launch.stderr_path = work / "err.txt";
+    int status = run_program(ravlin, args, launch);
     std::string object = read_file(work / (name + ".HEX"));
     std::string errors = read_file(work / "err.txt");
     fs::remove_all(work);

@@ -7,7 +7,6 @@
 // error. The last group checks that two runs on the same input agree byte for
 // byte. The big inputs are generated here, not stored.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -162,7 +161,9 @@ protected:
     // Runs ravlin in the work directory. stdout_target replaces the capture of
     // standard output (for example "/dev/full").
     RunResult run(const std::string& args, const std::string& stdout_target = "") {
-        return run_binary("", args, stdout_target);
+        Launch launch;
+        launch.stdout_path = stdout_target;
+        return run_binary(args, launch);
     }
 };
 
@@ -718,7 +719,9 @@ TEST_F(HostileInput, OutputInAMissingDirectoryIsFatalBeforeAnythingIsWritten) {
 // A failed write is fatal however late it is found: when the buffer is flushed
 // during pass 2 or when the file is closed at the end.
 TEST_F(HostileInput, WritingToAFullDeviceIsFatalAndSaysWhich) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+    if (!POSIX_HOST || !fs::exists("/dev/full")) {
+        GTEST_SKIP() << "skipped: this host has no /dev/full to make a write fail";
+    }
     fs::create_symlink("/dev/full", dir / "out.HEX");
     fs::create_symlink("/dev/full", dir / "out.LST");
     write_file("small.asm", " NOP\n");
@@ -792,40 +795,57 @@ TEST_F(HostileInput, DirectoryAsSourceIsFatalAndCreatesNothing) {
     }
 }
 
-TEST_F(HostileInput, SourceNamedAsAnOutputIsLeftUntouched) {
-    const std::string source = "START: LD A,1\n JP START\n";
+// A source that an output's name reaches (the same name, another spelling, a
+// link) is refused before anything is written to it.
+class SourceNamedAsAnOutput : public HostileInput {
+protected:
     struct Case {
         const char* args;
         const char* source_name;
         const char* shown_path;
         std::set<std::string> created;
     };
-    const Case cases[] = {
-        {"prog.asm c=prog.asm", "prog.asm", "prog.asm", {"prog.LST"}},
-        {"prog.asm c=./prog.asm", "prog.asm", "./prog.asm", {"prog.LST"}},
-        {"prog.asm l=prog.asm -f", "prog.asm", "prog.asm", {}},
-        {"prog.HEX -f", "prog.HEX", "prog.HEX", {"prog.LST"}},
-        {"prog.LST", "prog.LST", "prog.LST", {}},
-        {"prog.asm c=link.HEX", "prog.asm", "link.HEX", {"prog.LST"}},  // a symbolic link to it
-        {"prog.asm -t -f c=link", "prog.asm", "link.HEX", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write_file(c.source_name, source);
-        fs::create_symlink(c.source_name, dir / "link.HEX");
-        RunResult r = run(c.args);
-        EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, cat("Unable to access: '", c.shown_path, "'\n"));
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(read_file(c.source_name), source) << "the source is not overwritten";
-        std::set<std::string> want = c.created;
-        want.insert(c.source_name);
-        want.insert("link.HEX");
-        EXPECT_EQ(files(), want);
-        for (const std::string& name : c.created) EXPECT_EQ(read_file(name), "") << name;
+
+    // link_to_source: link.HEX is made a symbolic link to the source first.
+    void check_left_untouched(const std::vector<Case>& cases, bool link_to_source) {
+        const std::string source = "START: LD A,1\n JP START\n";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.args);
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            write_file(c.source_name, source);
+            if (link_to_source) fs::create_symlink(c.source_name, dir / "link.HEX");
+            RunResult r = run(c.args);
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.err, cat("Unable to access: '", c.shown_path, "'\n"));
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read_file(c.source_name), source) << "the source is not overwritten";
+            std::set<std::string> want = c.created;
+            want.insert(c.source_name);
+            if (link_to_source) want.insert("link.HEX");
+            EXPECT_EQ(files(), want);
+            for (const std::string& name : c.created) EXPECT_EQ(read_file(name), "") << name;
+        }
     }
+};
+
+TEST_F(SourceNamedAsAnOutput, IsLeftUntouched) {
+    check_left_untouched({{"prog.asm c=prog.asm", "prog.asm", "prog.asm", {"prog.LST"}},
+                          {"prog.asm c=./prog.asm", "prog.asm", "./prog.asm", {"prog.LST"}},
+                          {"prog.asm l=prog.asm -f", "prog.asm", "prog.asm", {}},
+                          {"prog.HEX -f", "prog.HEX", "prog.HEX", {"prog.LST"}},
+                          {"prog.LST", "prog.LST", "prog.LST", {}}},
+                         false);
+}
+
+TEST_F(SourceNamedAsAnOutput, ThroughASymbolicLinkIsLeftUntouched) {
+    if (!POSIX_HOST) {
+        GTEST_SKIP() << "skipped: making a symbolic link on Windows needs a privilege that a "
+                        "test cannot count on";
+    }
+    check_left_untouched({{"prog.asm c=link.HEX", "prog.asm", "link.HEX", {"prog.LST"}},
+                          {"prog.asm -t -f c=link", "prog.asm", "link.HEX", {}}},
+                         true);
 }
 
 // Arguments far longer than any buffer: named whole in the message, nothing

@@ -1,7 +1,6 @@
 // Every documented instruction form, assembled by ravlin, against the bytes that
 // peer assemblers produced for the same source (tests/peer/instructions.expected).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/object_records.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -54,12 +54,14 @@ std::vector<ExpectedLine> read_fixture(const fs::path& path) {
 class PeerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("ravlin-peer-" + std::to_string(::getpid()));
-        fs::create_directories(work);
+        work = make_scratch_directory("ravlin-peer-");
         fs::copy_file(fs::path(TEST_DATA_DIR) / "peer" / "instructions.asm",
                       work / "instructions.asm", fs::copy_options::overwrite_existing);
-        status = run_shell("cd " + shell_quote(work.string()) + " && " +
-                           shell_quote(RAVLIN_BINARY) + " instructions.asm -f -q > /dev/null 2>&1");
+        Launch launch;
+        launch.directory = work;
+        launch.stdout_path = work / "stdout.txt";
+        launch.stderr_path = work / "stderr.txt";
+        status = run_program(RAVLIN_BINARY, {"instructions.asm", "-f", "-q"}, launch);
     }
     void TearDown() override { fs::remove_all(work); }
 

@@ -4,9 +4,11 @@
 // expected listings and object files are built here from their layouts; the big
 // inputs are generated, not stored.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/text.h"
@@ -133,22 +136,41 @@ std::string pass_messages(unsigned errors) {
 }
 
 // ---------------------------------------------------------------------------
-// The fixture: a fresh directory per test, the binary run inside it by the shell.
+// The fixture: a fresh directory per test, the binary run inside it.
 
 class BinaryRun : public WorkDirectoryTest {
 protected:
-    // Runs "ravlin ARGS" in the work directory, after the shell commands in
-    // `first` (limits such as "ulimit -s 64", or a writer into a pipe). ARGS is
-    // shell text, so it may quote.
-    RunResult run(const std::string& args, const std::string& first = "") {
-        return run_binary(first.empty() ? "exec " : first + " && exec ", args);
+    // Runs ravlin in the work directory with the words of ARGS, under the
+    // launch's limits, if any.
+    RunResult run(const std::string& args, const Launch& launch = {}) {
+        return run_binary(args, launch);
+    }
+    // The limits of ulimit -v and ulimit -s, in KiB.
+    static Launch address_space(unsigned long kib) {
+        Launch launch;
+        launch.address_space_kib = kib;
+        return launch;
+    }
+    static Launch stack(unsigned long kib) {
+        Launch launch;
+        launch.stack_kib = kib;
+        return launch;
     }
 };
 
 // ---------------------------------------------------------------------------
 // An object file that is the listing under another name.
 
-using OutputsNamingOneFile = BinaryRun;
+class OutputsNamingOneFile : public BinaryRun {
+protected:
+    void SetUp() override {
+        if (!POSIX_HOST) {
+            GTEST_SKIP() << "skipped: making a symbolic link on Windows needs a privilege that a "
+                            "test cannot count on; the golden cases win_* hold other spellings";
+        }
+        BinaryRun::SetUp();
+    }
+};
 
 TEST_F(OutputsNamingOneFile, LinksAndOtherSpellingsOfTheListingAreRefused) {
     struct Case {
@@ -197,7 +219,13 @@ TEST_F(OutputsNamingOneFile, LinksAndOtherSpellingsOfTheListingAreRefused) {
 // A source whose size cannot be told beforehand (a named pipe) is read whole,
 // over many reads.
 
-using SourceStream = BinaryRun;
+class SourceStream : public BinaryRun {
+protected:
+    void SetUp() override {
+        if (!POSIX_HOST) GTEST_SKIP() << "skipped: Windows has no named pipes in its file system";
+        BinaryRun::SetUp();
+    }
+};
 
 TEST_F(SourceStream, NamedPipeIsReadToItsEnd) {
     std::string text;
@@ -207,8 +235,25 @@ TEST_F(SourceStream, NamedPipeIsReadToItsEnd) {
         bytes.push_back(static_cast<uint8_t>(i));
     }
     write_file("text.txt", text);
-    ASSERT_EQ(::mkfifo((dir / "pipe.asm").c_str(), 0644), 0);
-    RunResult r = run("pipe.asm", "(cat text.txt > pipe.asm &)");
+#ifndef _WIN32
+    const fs::path pipe = dir / "pipe.asm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    // The writer waits for ravlin to open the pipe. Should ravlin not read it
+    // all, the test reads the rest after the run, so that the writer ends.
+    std::thread writer([&] { write_file(pipe, text); });
+    RunResult r = run("pipe.asm");
+    int rest = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    if (rest >= 0) {
+        ::fcntl(rest, F_SETFL, 0);
+        char drained[4096];
+        while (::read(rest, drained, sizeof drained) > 0) {
+        }
+        ::close(rest);
+    }
+    writer.join();
+#else
+    RunResult r;
+#endif
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, pass_messages(0));
     EXPECT_TRUE(same_text(read_file("pipe.HEX"), cat(s_records(0, bytes), S_END)));
@@ -221,6 +266,10 @@ TEST_F(SourceStream, NamedPipeIsReadToItsEnd) {
 class MemoryLimit : public BinaryRun {
 protected:
     void SetUp() override {
+        if (!POSIX_HOST) {
+            GTEST_SKIP() << "skipped: the harness limits memory with setrlimit (ulimit -v), "
+                            "which Windows does not have";
+        }
         if (ADDRESS_SANITIZER) {
             GTEST_SKIP()
                 << "skipped: AddressSanitizer reserves its shadow memory up front, so ulimit -v "
@@ -236,7 +285,7 @@ protected:
 TEST_F(MemoryLimit, DwOfTwentyMillionCommasAssemblesIn100MB) {
     const std::string line = cat(" DW ", std::string(20000000, ','));
     write_file("big.asm", cat(line, "\n"));
-    RunResult r = run("big.asm", "ulimit -v 100000");
+    RunResult r = run("big.asm", address_space(100000));
     ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, pass_messages(1));
 
@@ -270,7 +319,7 @@ TEST_F(MemoryLimit, DwOfTwentyMillionCommasAssemblesIn100MB) {
 
 TEST_F(MemoryLimit, StatementTooBigForMemoryEndsPassOne) {
     write_file("big.asm", cat(" DW ", std::string(20000000, ','), "\n"));
-    RunResult r = run("big.asm -f", "ulimit -v 50000");
+    RunResult r = run("big.asm -f", address_space(50000));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Pass 1... Out of memory\n");
     EXPECT_EQ(read_file("big.LST"), "");
@@ -290,7 +339,7 @@ TEST_F(MemoryLimit, OutOfMemoryInPassTwoKeepsTheOutputsAsFarAsTheyGot) {
         std::ofstream tail(dir / "long.asm", std::ios::binary | std::ios::app);
         tail << "\n NOP\n";
     }
-    RunResult r = run("long.asm -f", "ulimit -v 70000");
+    RunResult r = run("long.asm -f", address_space(70000));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Pass 1... Pass 2... Out of memory\n");
 
@@ -316,7 +365,7 @@ TEST_F(MemoryLimit, OutOfMemoryInPassTwoKeepsTheOutputsAsFarAsTheyGot) {
 TEST_F(MemoryLimit, SourceTooBigForMemoryIsOutOfMemoryBeforeAnyOutput) {
     write_file("huge.asm", " NOP\n");
     fs::resize_file(dir / "huge.asm", 200000000);  // sparse: no disk is used
-    RunResult r = run("huge.asm -f", "ulimit -v 100000");
+    RunResult r = run("huge.asm -f", address_space(100000));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Out of memory\n");
     EXPECT_EQ(files(), std::set<std::string>{"huge.asm"});
@@ -328,7 +377,7 @@ TEST_F(MemoryLimit, SymbolTableThatCannotGrowIsAnOverflow) {
     // with their table beside it.
     for (int i = 0; i < 800000; ++i) source += cat("L", std::to_string(1000000 + i), " EQU 1\n");
     write_file("syms.asm", source);
-    RunResult r = run("syms.asm -f", "ulimit -v 30000");
+    RunResult r = run("syms.asm -f", address_space(30000));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Pass 1... Symbol table overflow") << "no line end after it";
     EXPECT_EQ(read_file("syms.LST"), "");
@@ -343,7 +392,7 @@ TEST_F(MemoryLimit, DescendingNamesAboveAFullLeafFitAsOthersDo) {
     for (int i = 0; i < 61; ++i) source += cat("A", std::to_string(100000 + i), " EQU 1\n");
     for (int i = 100000; i > 0; --i) source += cat("Z", std::to_string(1000000 + i), " EQU 1\n");
     write_file("down.asm", source);
-    RunResult r = run("down.asm -f", "ulimit -v 30000");
+    RunResult r = run("down.asm -f", address_space(30000));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, pass_messages(0));
 }
@@ -360,11 +409,20 @@ unsigned stack_limit_kib(unsigned release_limit) {
     return ADDRESS_SANITIZER ? 4 * release_limit : release_limit;
 }
 
-using SmallStack = BinaryRun;
+class SmallStack : public BinaryRun {
+protected:
+    void SetUp() override {
+        if (!POSIX_HOST) {
+            GTEST_SKIP() << "skipped: a Windows program's stack size is fixed when it is linked; "
+                            "the harness cannot lower it (ulimit -s) for one run";
+        }
+        BinaryRun::SetUp();
+    }
+};
 
 TEST_F(SmallStack, OneLineSourceRunsIn64KiB) {
     write_file("one.asm", "\tLD A,1\n");
-    RunResult r = run("one.asm -f -s", cat("ulimit -s ", std::to_string(stack_limit_kib(64))));
+    RunResult r = run("one.asm -f -s", stack(stack_limit_kib(64)));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, pass_messages(0));
     EXPECT_EQ(read_file("one.LST"),
@@ -406,7 +464,7 @@ TEST_F(SmallStack, ExpressionsNestedToTheLimitRunIn256KiB) {
     std::string source;
     for (const Line& line : lines) source += cat(line.text, "\n");
     write_file("deep.asm", source);
-    RunResult r = run("deep.asm -f", cat("ulimit -s ", std::to_string(stack_limit_kib(256))));
+    RunResult r = run("deep.asm -f", stack(stack_limit_kib(256)));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, pass_messages(1));
 
@@ -434,27 +492,27 @@ using PageSettings = BinaryRun;
 
 TEST_F(PageSettings, SignsAndLeadingBlanksOfPageLengthAndWidth) {
     struct Case {
-        const char* args;   // shell text
-        unsigned per_page;  // listed statements per page (0: no page breaks here)
-        unsigned width;     // page width
+        const char* setting;  // one argument, blanks and all
+        unsigned per_page;    // listed statements per page (0: no page breaks here)
+        unsigned width;       // page width
     };
     const Case cases[] = {
-        {"p=+5", 2, 80},          {"'p= 5'", 2, 80},     {"'p=\t5'", 2, 80},
-        {"'p= \t +5'", 2, 80},    {"'p=5 '", 2, 80},     {"p=-65530", 3, 80},  // -65530 wraps to 6
-        {"'p=\t-65529'", 4, 80},                                               // to 7
+        {"p=+5", 2, 80},        {"p= 5", 2, 80},     {"p=\t5", 2, 80},
+        {"p= \t +5", 2, 80},    {"p=5 ", 2, 80},     {"p=-65530", 3, 80},  // -65530 wraps to 6
+        {"p=\t-65529", 4, 80},                                             // to 7
         {"p=+-5", 0, 80},  // no digit after the sign: 0, 65,533 statements a page
-        {"'p=- 5'", 0, 80},       {"'p=-\t5'", 0, 80},   {"w=+40", 0, 40},
-        {"'w= 40'", 0, 40},       {"'w=\t\t40'", 0, 40}, {"w=-65496", 0, 40},  // wraps to 40
-        {"'w= \t-65496'", 0, 40}, {"'w=+ 40'", 0, 0},  // 0: no title field at all
-        {"'w=-+40'", 0, 0},
+        {"p=- 5", 0, 80},       {"p=-\t5", 0, 80},   {"w=+40", 0, 40},
+        {"w= 40", 0, 40},       {"w=\t\t40", 0, 40}, {"w=-65496", 0, 40},  // wraps to 40
+        {"w= \t-65496", 0, 40}, {"w=+ 40", 0, 0},  // 0: no title field at all
+        {"w=-+40", 0, 0},
     };
     const std::string title = "A TITLE LONGER THAN THE FORTY-SIX COLUMNS OF ITS FIELD";
     std::string source = cat("\tTITLE\t'", title, "'\n");
     for (int i = 0; i < 7; ++i) source += "\tNOP\n";
     write_file("prog.asm", source);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        RunResult r = run(cat("prog.asm -f ", c.args));
+        SCOPED_TRACE(printable(c.setting));
+        RunResult r = run_binary_words({"prog.asm", "-f", c.setting});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, pass_messages(0));
         std::string expected;

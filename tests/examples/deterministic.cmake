@@ -1,5 +1,6 @@
-# cmake -DRAVLIN=path -DSOURCE=examples/<name>.asm -DWORK=dir -P deterministic.cmake
+# cmake -DRAVLIN=path -DSOURCE=examples/<name>.asm -DWORK=dir [-DEMULATOR=wine] -P deterministic.cmake
 #
+# EMULATOR, when given, runs a cross-built ravlin (wine for Windows).
 # Assembles one source twice, each time in a fresh directory, with the full
 # listing and the symbol table, once with S-records and once with Intel HEX,
 # and fails unless both runs wrote byte-identical files, the same messages
@@ -17,10 +18,10 @@ foreach(run first second)
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
   configure_file(${SOURCE} ${dir}/${name}.asm COPYONLY)
-  execute_process(COMMAND ${RAVLIN} ${name}.asm -f -s
+  execute_process(COMMAND ${EMULATOR} ${RAVLIN} ${name}.asm -f -s
                   WORKING_DIRECTORY ${dir}
                   RESULT_VARIABLE status_s OUTPUT_VARIABLE out_s ERROR_VARIABLE err_s)
-  execute_process(COMMAND ${RAVLIN} ${name}.asm -f -s -i c=${name}-i.HEX l=${name}-i.LST
+  execute_process(COMMAND ${EMULATOR} ${RAVLIN} ${name}.asm -f -s -i c=${name}-i.HEX l=${name}-i.LST
                   WORKING_DIRECTORY ${dir}
                   RESULT_VARIABLE status_i OUTPUT_VARIABLE out_i ERROR_VARIABLE err_i)
   set(${run}_messages "${status_s}|${out_s}|${err_s}|${status_i}|${out_i}|${err_i}")

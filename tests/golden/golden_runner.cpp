@@ -14,6 +14,9 @@
 //   expected/stdout      standard output (absent: must be empty)
 //   expected/stderr      standard error (absent: must be empty)
 //   expected/files/...   every file the run must create or change, with its content
+//   host                 optional: "posix" or "windows", the only host whose file
+//                        names the case is about; elsewhere it is skipped
+//                        (status 77)
 // Files that the run creates but the case does not expect, and inputs (the
 // case's own or those named in `inputs`) that it changes, fail the case.
 // The repository root is taken from the case's place, <root>/tests/golden/cases/<case>.
@@ -30,19 +33,21 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/process.h"
 #include "support/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> split_blanks(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    std::string word;
-    while (in >> word) words.push_back(word);
-    return words;
-}
+#ifdef _WIN32
+constexpr std::string_view THIS_HOST = "windows";
+#else
+constexpr std::string_view THIS_HOST = "posix";
+#endif
+
+// Status 77: CTest counts the case as skipped.
+constexpr int SKIPPED = 77;
 
 // The lines of a case's `inputs` file, without trailing blanks or CR; blank
 // lines are skipped.
@@ -61,7 +66,7 @@ std::set<std::string> files_below(const fs::path& root) {
     std::set<std::string> names;
     if (!fs::exists(root)) return names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), root).string());
+        if (entry.is_regular_file()) names.insert(utf8_name(fs::relative(entry.path(), root)));
     }
     return names;
 }
@@ -78,51 +83,52 @@ int main(int argc, char** argv) {
     if (case_dir.filename().empty()) case_dir = case_dir.parent_path();  // a trailing '/'
     const fs::path expected_dir = case_dir / "expected";
 
-    char pattern[] = "/tmp/ravlin-golden-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 2;
+    if (fs::exists(case_dir / "host")) {
+        std::vector<std::string> hosts = split_blanks(read_file(case_dir / "host"));
+        if (hosts.empty() || hosts[0] != THIS_HOST) {
+            std::cerr << "skipped: the case is about file names of another host ("
+                      << (hosts.empty() ? "" : hosts[0]) << ")\n";
+            return SKIPPED;
+        }
     }
-    const fs::path work = pattern;
+    const fs::path work = make_scratch_directory("ravlin-golden-");
 
     // Every input in the working directory, with the file it came from.
     std::map<std::string, fs::path> inputs;
     for (const auto& entry : fs::directory_iterator(case_dir)) {
-        std::string name = entry.path().filename().string();
-        if (name == "cmd" || name == "inputs" || name == "expected") continue;
+        std::string name = utf8_name(entry.path().filename());
+        if (name == "cmd" || name == "inputs" || name == "expected" || name == "host") continue;
         fs::copy(entry.path(), work / name, fs::copy_options::recursive);
     }
-    for (const std::string& name : files_below(work)) inputs[name] = case_dir / name;
+    for (const std::string& name : files_below(work))
+        inputs[name] = case_dir / path_from_utf8(name);
 
     bool ok = true;
     if (fs::exists(case_dir / "inputs")) {
         const fs::path root = case_dir.parent_path().parent_path().parent_path().parent_path();
         for (const std::string& listed : listed_inputs(case_dir / "inputs")) {
-            const fs::path source = root / listed;
-            const std::string name = source.filename().string();
+            const fs::path source = root / path_from_utf8(listed);
+            const std::string name = utf8_name(source.filename());
             if (!fs::is_regular_file(source)) {
                 ok = false;
                 std::cerr << "listed input missing: " << listed << " (no file "
-                          << source.lexically_normal().string() << ")\n";
+                          << utf8_name(source.lexically_normal()) << ")\n";
             } else if (inputs.count(name) != 0) {
                 ok = false;
                 std::cerr << "listed input " << listed << " clashes with the input " << name
                           << "\n";
             } else {
-                fs::copy_file(source, work / name);
+                fs::copy_file(source, work / path_from_utf8(name));
                 inputs[name] = source;
             }
         }
     }
 
-    std::string command =
-        "cd " + shell_quote(work.string()) + " && " + shell_quote(ravlin.string());
-    for (const std::string& arg : split_blanks(read_file(case_dir / "cmd"))) {
-        command += ' ';
-        command += shell_quote(arg);
-    }
-    command += " > .stdout 2> .stderr";
-    int status = run_shell(command);
+    Launch launch;
+    launch.directory = work;
+    launch.stdout_path = work / ".stdout";
+    launch.stderr_path = work / ".stderr";
+    int status = run_program(ravlin, split_blanks(read_file(case_dir / "cmd")), launch);
 
     auto check = [&](const std::string& what, const std::string& expected,
                      const std::string& actual) {
@@ -144,19 +150,20 @@ int main(int argc, char** argv) {
     const fs::path expected_files = expected_dir / "files";
     std::set<std::string> wanted = files_below(expected_files);
     for (const std::string& name : wanted) {
-        if (!fs::exists(work / name)) {
+        const fs::path relative = path_from_utf8(name);
+        if (!fs::exists(work / relative)) {
             ok = false;
             std::cerr << "missing output file: " << name << "\n";
             continue;
         }
-        check("file " + name, read_file(expected_files / name), read_file(work / name));
+        check("file " + name, read_file(expected_files / relative), read_file(work / relative));
     }
     for (const std::string& name : files_below(work)) {
         if (name == ".stdout" || name == ".stderr" || wanted.count(name) != 0) continue;
         if (inputs.count(name) == 0) {
             ok = false;
             std::cerr << "unexpected output file: " << name << "\n";
-        } else if (read_file(work / name) != read_file(inputs.at(name))) {
+        } else if (read_file(work / path_from_utf8(name)) != read_file(inputs.at(name))) {
             ok = false;
             std::cerr << "input file changed: " << name << "\n";
         }

@@ -4,8 +4,6 @@
 // of pass 2, which ends the pass at once. Each run must say which output failed,
 // once, and end with status 255; nothing is said after it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,20 +22,31 @@ namespace {
 
 class OutputFailure : public WorkDirectoryTest {
 protected:
-    // Runs ravlin in the work directory; environment settings, if any, go before
-    // the command. stdout_target replaces the capture of standard output.
-    RunResult run(const std::string& args, const std::string& environment = "",
+    // Runs ravlin in the work directory, with the launch's settings of the
+    // environment, if any. stdout_target replaces the capture of standard output.
+    RunResult run(const std::string& args, Launch launch = {},
                   const std::string& stdout_target = "") {
-        return run_binary(environment.empty() ? "" : environment + " ", args, stdout_target);
+        launch.stdout_path = stdout_target;
+        return run_binary(args, launch);
     }
 
     // The settings that preload failing_stdio to fail `call` on the stream opened
     // as `path`. An AddressSanitizer runtime must otherwise be loaded first.
-    static std::string failing(const std::string& path, const std::string& call) {
-        return cat("LD_PRELOAD='", FAILING_STDIO, "' RAVLIN_FAIL_PATH='", path,
-                   "' RAVLIN_FAIL_CALL='", call,
-                   "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
+    static Launch failing(const std::string& path, const std::string& call) {
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        std::string options = sanitizer != nullptr && sanitizer[0] != '\0'
+                                  ? cat(sanitizer, ":verify_asan_link_order=0")
+                                  : "verify_asan_link_order=0";
+        Launch launch;
+        launch.environment = {{"LD_PRELOAD", FAILING_STDIO},
+                              {"RAVLIN_FAIL_PATH", path},
+                              {"RAVLIN_FAIL_CALL", call},
+                              {"ASAN_OPTIONS", options}};
+        return launch;
     }
+
+    // /dev/full, where every write fails: a POSIX host's, reached through links.
+    static bool has_full_device() { return POSIX_HOST && fs::exists("/dev/full"); }
 };
 
 const std::string PROGRAM = "START:\tLD A,1\n\tJP START\n";
@@ -48,6 +57,9 @@ const std::string PROGRAM_LISTING =
 const std::string PROGRAM_OBJECT = "S10800003E01C30000F5\nS9030000FC\n";
 
 TEST_F(OutputFailure, CloseOrFinalFlushThatFailsIsFatalAndNamesTheOutput) {
+    if (!POSIX_HOST) {
+        GTEST_SKIP() << "skipped: Windows has no LD_PRELOAD to stand in for fclose and fflush";
+    }
     if (RAVLIN_LINKED_STATICALLY) {
         GTEST_SKIP() << "skipped: ravlin is linked statically (RAVLIN_STATIC_LINK), so a preloaded "
                         "library cannot stand in for its fclose and fflush";
@@ -101,7 +113,7 @@ TEST_F(OutputFailure, CloseOrFinalFlushThatFailsIsFatalAndNamesTheOutput) {
 // stops the pass at once: the message follows "Pass 2... " directly, with no
 // error total, and the object file gets no end record.
 TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "skipped: this host has no /dev/full";
+    if (!has_full_device()) GTEST_SKIP() << "skipped: this host has no /dev/full";
     fs::create_symlink("/dev/full", dir / "full.LST");
     fs::create_symlink("/dev/full", dir / "full.HEX");
     std::string
@@ -128,7 +140,7 @@ TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
         SCOPED_TRACE(c.args);
         fs::remove(dir / "big.LST");
         fs::remove(dir / "big.HEX");
-        RunResult r = run(c.args, "", c.to_full_stdout ? "/dev/full" : "");
+        RunResult r = run(c.args, {}, c.to_full_stdout ? "/dev/full" : "");
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.err);
         if (c.unfinished[0] != '\0') {
@@ -143,7 +155,7 @@ TEST_F(OutputFailure, WriteFailureInPassTwoStopsThePassAtOnce) {
 // written to it before the failure: what its buffer held is written out and
 // the file closed, and an object file so stopped has no end record.
 TEST_F(OutputFailure, AfterOneOutputFailsTheOtherKeepsWhatWasWrittenToIt) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "skipped: this host has no /dev/full";
+    if (!has_full_device()) GTEST_SKIP() << "skipped: this host has no /dev/full";
     fs::create_symlink("/dev/full", dir / "full.LST");
     fs::create_symlink("/dev/full", dir / "full.HEX");
 
@@ -164,7 +176,7 @@ TEST_F(OutputFailure, AfterOneOutputFailsTheOtherKeepsWhatWasWrittenToIt) {
     for (const Case& c : listing_fails) {
         SCOPED_TRACE(c.args);
         fs::remove(dir / "gap.HEX");
-        RunResult r = run(c.args, "", c.to_full_stdout ? "/dev/full" : "");
+        RunResult r = run(c.args, {}, c.to_full_stdout ? "/dev/full" : "");
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(read_file("gap.HEX"), "S104002800D3\n");

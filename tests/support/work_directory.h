@@ -4,15 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/files.h"
+#include "support/process.h"
 
 // What a run of the binary left: its exit status (-1 when a signal ended it),
 // and what it wrote to standard output and standard error.
@@ -29,12 +31,10 @@ protected:
         std::string name = "ravlin-";
         name += info->test_suite_name();
         name += '-';
-        name += std::to_string(::getpid());
-        name += '-';
         name += info->name();
+        name += '-';
         std::replace(name.begin(), name.end(), '/', '_');
-        root = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(root);
+        root = make_scratch_directory(name);
         dir = root / "files";
         std::filesystem::create_directories(dir);
     }
@@ -57,24 +57,26 @@ protected:
         return names;
     }
 
-    // Runs "ravlin ARGS" in the work directory through the shell: `before` is
-    // shell text put in front of the binary (settings of the environment, or
-    // commands ending in "&& exec "), ARGS is shell text too, and stdout_target,
-    // when given, receives standard output instead of the capture. A run must end
-    // by itself, with no sanitizer report and no uncaught exception.
-    RunResult run_binary(const std::string& before, const std::string& args,
-                         const std::string& stdout_target = "") const {
+    // Runs ravlin in the work directory with the words of ARGS (split at
+    // blanks) as its arguments. `launch` may add settings of the environment
+    // and limits; its stdout_path, when given, receives standard output
+    // instead of the capture. A run must end by itself, with no sanitizer
+    // report and no uncaught exception.
+    RunResult run_binary(const std::string& args, Launch launch = {}) const {
+        return run_binary_words(split_blanks(args), std::move(launch));
+    }
+    // The same with the arguments as they are, blanks and all.
+    RunResult run_binary_words(const std::vector<std::string>& args, Launch launch = {}) const {
         std::filesystem::path out_path = root / "stdout.txt";
-        std::filesystem::path err_path = root / "stderr.txt";
-        std::string command =
-            "cd " + shell_quote(dir.string()) + " && " + before + shell_quote(RAVLIN_BINARY) + " " +
-            args + " >" + shell_quote(stdout_target.empty() ? out_path.string() : stdout_target) +
-            " 2>" + shell_quote(err_path.string());
+        bool captured = launch.stdout_path.empty();
+        if (captured) launch.stdout_path = out_path;
+        launch.stderr_path = root / "stderr.txt";
+        launch.directory = dir;
         RunResult result;
-        result.status = run_shell(command);
-        if (stdout_target.empty()) result.out = ::read_file(out_path);
-        result.err = ::read_file(err_path);
-        EXPECT_GE(result.status, 0) << "ended by a signal: " << args;
+        result.status = run_program(RAVLIN_BINARY, args, launch);
+        if (captured) result.out = ::read_file(out_path);
+        result.err = ::read_file(launch.stderr_path);
+        EXPECT_GE(result.status, 0) << "did not exit normally: " << (args.empty() ? "" : args[0]);
         EXPECT_LE(result.status, 255);
         EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err.substr(0, 2000);
         EXPECT_EQ(result.err.find("runtime error"), std::string::npos)
