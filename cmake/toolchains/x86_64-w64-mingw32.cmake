@@ -16,3 +16,6 @@ find_program(RAVLIN_WINE NAMES wine wine64)
 if(RAVLIN_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${RAVLIN_WINE})
 endif()
+# Every program is linked statically, so that it needs no DLL of the compiler's
+# (libstdc++, libgcc, winpthread) beside it: only KERNEL32 and msvcrt.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

@@ -10,13 +10,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,8 +63,22 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
     void* block = nullptr;
     std::size_t align = static_cast<std::size_t>(alignment);
     if (align < sizeof(void*)) align = sizeof(void*);
+#ifdef _WIN32
+    block = _aligned_malloc(size != 0 ? size : 1, align);
+    if (block != nullptr) return block;
+#else
     if (posix_memalign(&block, align, size != 0 ? size : 1) == 0) return block;
+#endif
     throw std::bad_alloc();
+}
+
+// Windows' C library frees an aligned block with a call of its own.
+void free_aligned(void* block) {
+#ifdef _WIN32
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
 }
 
 // Arms the injector for one call of `work`: the allocation after `allowed` others
@@ -109,10 +125,10 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { free_aligned(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { free_aligned(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { free_aligned(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { free_aligned(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
@@ -318,6 +334,14 @@ std::string sample_source() {
     return source;
 }
 
+// Standard error is a file of bytes here, as ravlin's main makes it: on
+// Windows a file opened in text mode would put a CR before every LF.
+#ifdef _WIN32
+constexpr int OPEN_AS_BYTES = O_BINARY;
+#else
+constexpr int OPEN_AS_BYTES = 0;
+#endif
+
 class WholeRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -341,7 +365,8 @@ protected:
         const fs::path err_path = dir / "stderr.txt";
         std::fflush(stderr);
         int saved = ::dup(2);
-        int file = ::open(err_path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int file =
+            ::open(err_path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | OPEN_AS_BYTES, 0644);
         ::dup2(file, 2);
         ::close(file);
         std::vector<std::string_view> args(words.begin(), words.end());
@@ -361,12 +386,26 @@ protected:
     fs::path dir;
 };
 
+// One fatal message, after the messages that may come before it: the passes
+// begun, and the error total once both are done.
+bool is_one_fatal_message(std::string_view err) {
+    constexpr std::string_view PASSES = "Pass 1... Pass 2... ";
+    constexpr std::string_view TOTAL_END = " error(s).\n";
+    for (std::string_view fatal : {"Out of memory\n", "Symbol table overflow"}) {
+        if (!err.ends_with(fatal)) continue;
+        std::string_view before = err.substr(0, err.size() - fatal.size());
+        if (before.empty() || before == "Pass 1... " || before == PASSES) return true;
+        if (!before.starts_with(PASSES) || !before.ends_with(TOTAL_END)) continue;
+        std::string_view count =
+            before.substr(PASSES.size(), before.size() - PASSES.size() - TOTAL_END.size());
+        if (!count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(WholeRun, EveryAllocationThatFailsEndsTheRunWithOneMessage) {
-    // The messages that may come before the one fatal message: the passes begun,
-    // and the error total once both are done.
-    const std::regex one_fatal_message(
-        "(Pass 1\\.\\.\\. (Pass 2\\.\\.\\. ([0-9]+ error\\(s\\)\\.\\n)?)?)?"
-        "(Out of memory\\n|Symbol table overflow)");
     const std::string source = (dir / "prog.asm").string();
     const std::vector<std::vector<std::string>> command_lines = {
         {source, "-f", "-s"},
@@ -387,7 +426,7 @@ TEST_F(WholeRun, EveryAllocationThatFailsEndsTheRunWithOneMessage) {
                                            : "the allocation after ") +
                              std::to_string(allowed) + " fails");
                 EXPECT_EQ(r.status, 255);
-                EXPECT_TRUE(std::regex_match(r.err, one_fatal_message)) << r.err;
+                EXPECT_TRUE(is_one_fatal_message(r.err)) << r.err;
                 if (r.err.find("Symbol table overflow") != std::string::npos) ++overflows;
             }
             EXPECT_GT(overflows, 0u) << "no failure fell in the symbol table";

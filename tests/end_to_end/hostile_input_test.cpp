@@ -851,7 +851,8 @@ TEST_F(SourceNamedAsAnOutput, ThroughASymbolicLinkIsLeftUntouched) {
 // Arguments far longer than any buffer: named whole in the message, nothing
 // created.
 TEST_F(HostileInput, OversizedArgumentsAreReportedWhole) {
-    const std::string long_option = cat("-", std::string(100000, 'f'), "x");
+    // Windows passes a command line of at most 32,767 characters.
+    const std::string long_option = cat("-", std::string(POSIX_HOST ? 100000 : 30000, 'f'), "x");
     const std::string long_name(5000, 'n');  // longer than the host allows for a file name
     struct Case {
         std::string args;

@@ -166,7 +166,7 @@ protected:
     void SetUp() override {
         if (!POSIX_HOST) {
             GTEST_SKIP() << "skipped: making a symbolic link on Windows needs a privilege that a "
-                            "test cannot count on; the golden cases win_* hold other spellings";
+                            "test cannot count on; the golden cases file_win_* hold other spellings";
         }
         BinaryRun::SetUp();
     }

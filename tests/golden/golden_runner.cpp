@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(case_dir)) {
         std::string name = utf8_name(entry.path().filename());
         if (name == "cmd" || name == "inputs" || name == "expected" || name == "host") continue;
-        fs::copy(entry.path(), work / name, fs::copy_options::recursive);
+        fs::copy(entry.path(), work / entry.path().filename(), fs::copy_options::recursive);
     }
     for (const std::string& name : files_below(work))
         inputs[name] = case_dir / path_from_utf8(name);
