@@ -165,8 +165,9 @@ class OutputsNamingOneFile : public BinaryRun {
 protected:
     void SetUp() override {
         if (!POSIX_HOST) {
-            GTEST_SKIP() << "skipped: making a symbolic link on Windows needs a privilege that a "
-                            "test cannot count on; the golden cases file_win_* hold other spellings";
+            GTEST_SKIP()
+                << "skipped: making a symbolic link on Windows needs a privilege that a "
+                   "test cannot count on; the golden cases file_win_* hold other spellings";
         }
         BinaryRun::SetUp();
     }
