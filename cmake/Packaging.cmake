@@ -18,12 +18,36 @@ install(FILES docs/REFERENCE.md docs/INTEGRATION.md DESTINATION ${RAVLIN_DOC_DIR
 # The listing filter of docs/INTEGRATION.md, for make rules and editors to call.
 install(FILES tools/ravlin-errors.awk DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlin)
 
+# The files a Debian package needs, made in the build tree; `cmake --install`
+# installs them too, so that every installation holds the same files.
+set(RAVLIN_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+
+# The copyright file, machine-readable (DEP-5), with the holder and the text of
+# LICENSE: each line of the text indented by one blank, an empty line as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE RAVLIN_LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" RAVLIN_MATCH "${RAVLIN_LICENSE}")
+string(FIND "${RAVLIN_LICENSE}" "Permission is hereby granted" RAVLIN_TEXT_START)
+if(NOT RAVLIN_MATCH OR RAVLIN_TEXT_START EQUAL -1)
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) \" line or no \"Permission is hereby granted\"")
+endif()
+set(RAVLIN_COPYRIGHT "${CMAKE_MATCH_1}")
+string(SUBSTRING "${RAVLIN_LICENSE}" ${RAVLIN_TEXT_START} -1 RAVLIN_LICENSE_TEXT)
+string(STRIP "${RAVLIN_LICENSE_TEXT}" RAVLIN_LICENSE_TEXT)
+string(REPLACE "\n" "\n " RAVLIN_LICENSE_TEXT " ${RAVLIN_LICENSE_TEXT}")
+# Twice, for two empty lines in a row.
+string(REPLACE "\n \n" "\n .\n" RAVLIN_LICENSE_TEXT "${RAVLIN_LICENSE_TEXT}")
+string(REPLACE "\n \n" "\n .\n" RAVLIN_LICENSE_TEXT "${RAVLIN_LICENSE_TEXT}")
+configure_file(packaging/copyright.in ${RAVLIN_PACKAGING_DIR}/copyright @ONLY)
+install(FILES ${RAVLIN_PACKAGING_DIR}/copyright DESTINATION ${RAVLIN_DOC_DIR})
+
 set(CPACK_PACKAGE_NAME ravlin)
 set(CPACK_PACKAGE_VENDOR "Talverin")
 set(CPACK_PACKAGE_CONTACT "Talverin maintainers <maintainers@talverin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass Z80 cross-assembler")
 set(CPACK_PACKAGE_DESCRIPTION
     "ravlin assembles one Z80 source file into an object file (Motorola S-records or Intel HEX) and a listing, and ends with an exit status that counts the lines with errors.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "TGZ;DEB")
 set(CPACK_STRIP_FILES ON)
