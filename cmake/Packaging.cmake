@@ -8,7 +8,6 @@
 include(GNUInstallDirs)
 
 install(TARGETS ravlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ravlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The documents keep their places relative to each other, so that their links
 # hold in the installed copy too; their directory is named after the program, as
 # the package is, not after the project.
@@ -41,12 +40,42 @@ string(REPLACE "\n \n" "\n .\n" RAVLIN_LICENSE_TEXT "${RAVLIN_LICENSE_TEXT}")
 configure_file(packaging/copyright.in ${RAVLIN_PACKAGING_DIR}/copyright @ONLY)
 install(FILES ${RAVLIN_PACKAGING_DIR}/copyright DESTINATION ${RAVLIN_DOC_DIR})
 
+# The man page and the changelog compressed as Debian installs them, with
+# gzip -n -9: no file name and no time stamp in them, so that every build makes
+# the same bytes. Without gzip they are installed as they are.
+find_program(RAVLIN_GZIP gzip)
+if(RAVLIN_GZIP)
+  foreach(source ravlin.1 packaging/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(
+      OUTPUT ${RAVLIN_PACKAGING_DIR}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${RAVLIN_PACKAGING_DIR}/${name}
+      COMMAND ${RAVLIN_GZIP} -n -9 -f ${RAVLIN_PACKAGING_DIR}/${name}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      COMMENT "Compressing ${source}"
+      VERBATIM)
+  endforeach()
+  add_custom_target(ravlin_compressed_docs ALL
+    DEPENDS ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz ${RAVLIN_PACKAGING_DIR}/changelog.gz)
+  install(FILES ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${RAVLIN_PACKAGING_DIR}/changelog.gz DESTINATION ${RAVLIN_DOC_DIR})
+else()
+  install(FILES ravlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/changelog DESTINATION ${RAVLIN_DOC_DIR})
+endif()
+
 set(CPACK_PACKAGE_NAME ravlin)
 set(CPACK_PACKAGE_VENDOR "Talverin")
 set(CPACK_PACKAGE_CONTACT "Talverin maintainers <maintainers@talverin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass Z80 cross-assembler")
-set(CPACK_PACKAGE_DESCRIPTION
-    "ravlin assembles one Z80 source file into an object file (Motorola S-records or Intel HEX) and a listing, and ends with an exit status that counts the lines with errors.")
+# The Debian package's extended description: its lines as they are, each under
+# 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+ravlin assembles one Z80 source file, written with Zilog's mnemonics, into
+an object file (Motorola S-records or Intel HEX) and a listing. It accepts
+every documented Z80 instruction and a few directives for data, storage,
+symbols and the listing, asks nothing, and ends with an exit status that
+counts the lines with errors, for make rules and build scripts.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "TGZ;DEB")
