@@ -1,7 +1,7 @@
 # What `cmake --install` installs, and the packages CPack makes of the same files:
 # a .tar.gz and a Debian package, ravlin_<version>_<arch>.deb.
 #
-#   cmake -S . -B build/package -DRAVLIN_TESTS=OFF
+#   cmake -S . -B build/package -DRAVLIN_TESTS=OFF -DRAVLIN_STATIC_LINK=ON
 #   cmake --build build/package
 #   (cd build/package && cpack)
 # tools/check-package builds and checks them.
@@ -64,6 +64,13 @@ else()
   install(FILES packaging/changelog DESTINATION ${RAVLIN_DOC_DIR})
 endif()
 
+# lintian's statically-linked-binary tag, with the reason in the file, for the
+# statically linked ravlin the packages are built with.
+if(RAVLIN_STATIC_LINK)
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ravlin)
+endif()
+
 set(CPACK_PACKAGE_NAME ravlin)
 set(CPACK_PACKAGE_VENDOR "Talverin")
 set(CPACK_PACKAGE_CONTACT "Talverin maintainers <maintainers@talverin.invalid>")
@@ -80,6 +87,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "TGZ;DEB")
 set(CPACK_STRIP_FILES ON)
+# The .tar.gz holds bin/ and share/ at its top, to be unpacked into a prefix.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
