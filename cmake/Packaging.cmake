@@ -1,14 +1,13 @@
 # What `cmake --install` installs, and the packages CPack makes of the same files:
 # a .tar.gz and a Debian package, ravlin_<version>_<arch>.deb.
 #
-#   cmake -S . -B build/package -DRAVLIN_TESTS=OFF
+#   cmake -S . -B build/package -DRAVLIN_TESTS=OFF -DRAVLIN_STATIC_LINK=ON
 #   cmake --build build/package
 #   (cd build/package && cpack)
 # tools/check-package builds and checks them.
 include(GNUInstallDirs)
 
 install(TARGETS ravlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ravlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The documents keep their places relative to each other, so that their links
 # hold in the installed copy too; their directory is named after the program, as
 # the package is, not after the project.
@@ -18,15 +17,78 @@ install(FILES docs/REFERENCE.md docs/INTEGRATION.md DESTINATION ${RAVLIN_DOC_DIR
 # The listing filter of docs/INTEGRATION.md, for make rules and editors to call.
 install(FILES tools/ravlin-errors.awk DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlin)
 
+# The files a Debian package needs, made in the build tree; `cmake --install`
+# installs them too, so that every installation holds the same files.
+set(RAVLIN_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+
+# The copyright file, machine-readable (DEP-5), with the holder and the text of
+# LICENSE: each line of the text indented by one blank, an empty line as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE RAVLIN_LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" RAVLIN_MATCH "${RAVLIN_LICENSE}")
+string(FIND "${RAVLIN_LICENSE}" "Permission is hereby granted" RAVLIN_TEXT_START)
+if(NOT RAVLIN_MATCH OR RAVLIN_TEXT_START EQUAL -1)
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) \" line or no \"Permission is hereby granted\"")
+endif()
+set(RAVLIN_COPYRIGHT "${CMAKE_MATCH_1}")
+string(SUBSTRING "${RAVLIN_LICENSE}" ${RAVLIN_TEXT_START} -1 RAVLIN_LICENSE_TEXT)
+string(STRIP "${RAVLIN_LICENSE_TEXT}" RAVLIN_LICENSE_TEXT)
+string(REPLACE "\n" "\n " RAVLIN_LICENSE_TEXT " ${RAVLIN_LICENSE_TEXT}")
+# Twice, for two empty lines in a row.
+string(REPLACE "\n \n" "\n .\n" RAVLIN_LICENSE_TEXT "${RAVLIN_LICENSE_TEXT}")
+string(REPLACE "\n \n" "\n .\n" RAVLIN_LICENSE_TEXT "${RAVLIN_LICENSE_TEXT}")
+configure_file(packaging/copyright.in ${RAVLIN_PACKAGING_DIR}/copyright @ONLY)
+install(FILES ${RAVLIN_PACKAGING_DIR}/copyright DESTINATION ${RAVLIN_DOC_DIR})
+
+# The man page and the changelog compressed as Debian installs them, with
+# gzip -n -9: no file name and no time stamp in them, so that every build makes
+# the same bytes. Without gzip they are installed as they are.
+find_program(RAVLIN_GZIP gzip)
+if(RAVLIN_GZIP)
+  foreach(source ravlin.1 packaging/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(
+      OUTPUT ${RAVLIN_PACKAGING_DIR}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${RAVLIN_PACKAGING_DIR}/${name}
+      COMMAND ${RAVLIN_GZIP} -n -9 -f ${RAVLIN_PACKAGING_DIR}/${name}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      COMMENT "Compressing ${source}"
+      VERBATIM)
+  endforeach()
+  add_custom_target(ravlin_compressed_docs ALL
+    DEPENDS ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz ${RAVLIN_PACKAGING_DIR}/changelog.gz)
+  install(FILES ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${RAVLIN_PACKAGING_DIR}/changelog.gz DESTINATION ${RAVLIN_DOC_DIR})
+else()
+  install(FILES ravlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/changelog DESTINATION ${RAVLIN_DOC_DIR})
+endif()
+
+# lintian's statically-linked-binary tag, with the reason in the file, for the
+# statically linked ravlin the packages are built with.
+if(RAVLIN_STATIC_LINK)
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ravlin)
+endif()
+
 set(CPACK_PACKAGE_NAME ravlin)
 set(CPACK_PACKAGE_VENDOR "Talverin")
 set(CPACK_PACKAGE_CONTACT "Talverin maintainers <maintainers@talverin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass Z80 cross-assembler")
-set(CPACK_PACKAGE_DESCRIPTION
-    "ravlin assembles one Z80 source file into an object file (Motorola S-records or Intel HEX) and a listing, and ends with an exit status that counts the lines with errors.")
+# The Debian package's extended description: its lines as they are, each under
+# 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+ravlin assembles one Z80 source file, written with Zilog's mnemonics, into
+an object file (Motorola S-records or Intel HEX) and a listing. It accepts
+every documented Z80 instruction and a few directives for data, storage,
+symbols and the listing, asks nothing, and ends with an exit status that
+counts the lines with errors, for make rules and build scripts.]=])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "TGZ;DEB")
 set(CPACK_STRIP_FILES ON)
+# The .tar.gz holds bin/ and share/ at its top, to be unpacked into a prefix.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
