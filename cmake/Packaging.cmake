@@ -1,5 +1,5 @@
 # What `cmake --install` installs, and the packages CPack makes of the same files:
-# a .tar.gz and a Debian package, ravlin_<version>_<arch>.deb.
+# a .tar.gz and a Debian package, ravlin_<version>_<arch>.deb; for Windows a .zip.
 #
 #   cmake -S . -B build/package -DRAVLIN_TESTS=OFF -DRAVLIN_STATIC_LINK=ON
 #   cmake --build build/package
@@ -44,7 +44,25 @@ install(FILES ${RAVLIN_PACKAGING_DIR}/copyright DESTINATION ${RAVLIN_DOC_DIR})
 # gzip -n -9: no file name and no time stamp in them, so that every build makes
 # the same bytes. Without gzip they are installed as they are.
 find_program(RAVLIN_GZIP gzip)
-if(RAVLIN_GZIP)
+find_program(RAVLIN_GROFF groff)
+if(WIN32)
+  # Windows has no man: the manual page goes into the .zip as plain text (as
+  # its source where groff is missing), beside the licence.
+  install(FILES LICENSE DESTINATION ${RAVLIN_DOC_DIR})
+  if(RAVLIN_GROFF)
+    add_custom_command(
+      OUTPUT ${RAVLIN_PACKAGING_DIR}/ravlin.1.txt
+      COMMAND ${RAVLIN_GROFF} -man -Tascii -P-cbou -ww ${PROJECT_SOURCE_DIR}/ravlin.1
+              > ${RAVLIN_PACKAGING_DIR}/ravlin.1.txt
+      DEPENDS ${PROJECT_SOURCE_DIR}/ravlin.1
+      COMMENT "Rendering ravlin.1 as text")
+    add_custom_target(ravlin_manual_text ALL DEPENDS ${RAVLIN_PACKAGING_DIR}/ravlin.1.txt)
+    add_dependencies(ravlin ravlin_manual_text)
+    install(FILES ${RAVLIN_PACKAGING_DIR}/ravlin.1.txt DESTINATION ${RAVLIN_DOC_DIR})
+  else()
+    install(FILES ravlin.1 DESTINATION ${RAVLIN_DOC_DIR})
+  endif()
+elseif(RAVLIN_GZIP)
   foreach(source ravlin.1 packaging/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(
@@ -57,6 +75,8 @@ if(RAVLIN_GZIP)
   endforeach()
   add_custom_target(ravlin_compressed_docs ALL
     DEPENDS ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz ${RAVLIN_PACKAGING_DIR}/changelog.gz)
+  # Built with ravlin, so that a build of the ravlin target alone can be installed.
+  add_dependencies(ravlin ravlin_compressed_docs)
   install(FILES ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${RAVLIN_PACKAGING_DIR}/changelog.gz DESTINATION ${RAVLIN_DOC_DIR})
 else()
@@ -66,7 +86,7 @@ endif()
 
 # lintian's statically-linked-binary tag, with the reason in the file, for the
 # statically linked ravlin the packages are built with.
-if(RAVLIN_STATIC_LINK)
+if(RAVLIN_STATIC_LINK AND NOT WIN32)
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME ravlin)
 endif()
@@ -85,7 +105,11 @@ symbols and the listing, asks nothing, and ends with an exit status that
 counts the lines with errors, for make rules and build scripts.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_GENERATOR "TGZ;DEB")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR "TGZ;DEB")
+endif()
 set(CPACK_STRIP_FILES ON)
 # The .tar.gz holds bin/ and share/ at its top, to be unpacked into a prefix.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
