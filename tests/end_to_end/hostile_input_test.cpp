@@ -848,6 +848,22 @@ TEST_F(SourceNamedAsAnOutput, ThroughASymbolicLinkIsLeftUntouched) {
                          true);
 }
 
+// A device is no file whose texts could mix: both outputs may go to it.
+TEST_F(HostileInput, BothOutputsToTheNullDeviceAreAccepted) {
+    if (!POSIX_HOST) {
+        GTEST_SKIP() << "skipped: the test reaches /dev/null through symbolic links, which "
+                        "need a privilege on Windows";
+    }
+    write_file("prog.asm", " NOP\n");
+    // /dev/null itself would get an extension added: links with one reach it.
+    fs::create_symlink("/dev/null", dir / "null.LST");
+    fs::create_symlink("/dev/null", dir / "null.HEX");
+    RunResult r = run("prog.asm -f -s l=null c=null");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, pass_messages(0));
+    EXPECT_EQ(files(), (std::set<std::string>{"null.HEX", "null.LST", "prog.asm"}));
+}
+
 // Arguments far longer than any buffer: named whole in the message, nothing
 // created.
 TEST_F(HostileInput, OversizedArgumentsAreReportedWhole) {
