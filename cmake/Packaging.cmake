@@ -115,6 +115,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# cpack takes the architecture from dpkg, the host's, unless it is set: the
+# toolchain files of cmake/toolchains set it for their cross builds.
+if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  message(WARNING "A cross build without CPACK_DEBIAN_PACKAGE_ARCHITECTURE: its Debian package "
+                  "would be named for this machine. Pass e.g. -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE=arm64.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links against, as dpkg-shlibdeps finds them; a
