@@ -78,7 +78,8 @@ int read_fields(AssemblyState& state) {
 
 void check_rest_of_line(AssemblyState& state) {
     // Usually the operands have been read to the line's end, and nothing is left.
-    if (state.reader.line_state != READING_LINE && state.reader.pushed_char == 0) return;
+    if (SHORT_PATHS && state.reader.line_state != READING_LINE && state.reader.pushed_char == 0)
+        return;
     for (unsigned ch = next_char(state); ch != '\n'; ch = next_char(state)) {
         if (!is_blank(ch)) record_error(state, ERR_ARGUMENT_FORMAT);
     }

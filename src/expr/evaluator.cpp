@@ -2,6 +2,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "core/short_paths.h"
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
 
@@ -147,6 +148,7 @@ uint16_t evaluate_whole(AssemblyState& state) {
     // The most common expression, one value that the line's end or a comma
     // follows, is taken as evaluate takes it, without the machinery: the value,
     // then the end or the comma read as the token it ends on.
+    if (!SHORT_PATHS) return evaluate(state, LIMIT_TOP);
     const Token& first = next_token(state);
     if (token_kind(first) == TOKEN_VALUE || token_kind(first) == TOKEN_STRING) {
         unsigned ch = peek_plain_after_blanks(state);

@@ -155,7 +155,7 @@ unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text) {
         // would hand over one by one is taken as a run.
         size_t pos = reader.source_position;
         size_t run = pos;
-        while (run < reader.read_limit) {
+        while (SHORT_PATHS && run < reader.read_limit) {
             auto ch = static_cast<unsigned char>(data[run]);
             if (ch == quote || !(has(ch, PLAIN) || ch == ';' || ch == '*')) break;
             ++run;
@@ -182,12 +182,28 @@ struct NameRun {
     bool lower_case = false;
 };
 
+// read_name_run's general path: the name character by character.
+NameRun read_name_run_by_char(AssemblyState& state, std::string& storage) {
+    NameRun run;
+    storage.clear();
+    unsigned ch = next_char(state);
+    while (is_name_char(ch)) {
+        storage.push_back(static_cast<char>(ch));
+        run.lower_case |= character_class::has(ch, character_class::LOWER_CASE);
+        ch = next_char(state);
+    }
+    unget_char(state, ch);
+    run.text = storage;
+    return run;
+}
+
 // Reads a run of name characters; the first other character is left unread.
 // Name characters are plain printable bytes, which next_char would hand over one
 // by one without a second look, so the run is taken from the line as it stands.
 NameRun read_name_run(AssemblyState& state, std::string& storage) {
     using namespace character_class;
     skip_blanks(state);
+    if (!SHORT_PATHS) return read_name_run_by_char(state, storage);
     const char* const data = state.reader.source.data();
     // Before start once the line has ended or a character is pushed back.
     const char* const limit = data + state.reader.read_limit;
@@ -328,7 +344,7 @@ std::string_view upper_cased(const char* start, const char* end, std::string& st
 bool read_line_fields(AssemblyState& state, std::string& label_storage,
                       std::string& mnemonic_storage, LineFields& fields) {
     ReaderState& reader = state.reader;
-    if (reader.line_ends_source || reader.read_limit == 0) return false;
+    if (!SHORT_PATHS || reader.line_ends_source || reader.read_limit == 0) return false;
     const char* const data = reader.source.data();
     const char* const start = data + reader.line_start;
     const char* const limit = data + reader.line_end;

@@ -9,6 +9,7 @@
 
 #include "core/assembly_state.h"
 #include "core/characters.h"
+#include "core/short_paths.h"
 
 // Makes text the source; it must outlive the assembly.
 void load_source(AssemblyState& state, std::string_view text);
@@ -35,7 +36,7 @@ inline void take_line_bytes(AssemblyState& state, const char* to) {
 inline unsigned next_char(AssemblyState& state) {
     // read_limit is 0 once the line has ended or a character was pushed back, so
     // one comparison covers all three.
-    if (state.reader.source_position < state.reader.read_limit) {
+    if (SHORT_PATHS && state.reader.source_position < state.reader.read_limit) {
         unsigned ch = static_cast<unsigned char>(state.reader.source[state.reader.source_position]);
         if (character_class::has(ch, character_class::PLAIN)) {
             ++state.reader.source_position;
@@ -52,7 +53,7 @@ inline void unget_char(AssemblyState& state, unsigned ch) {
     // Usually ch is the byte just read: reading it again from the line is the
     // same as handing it back, and keeps the fast path of next_char open. (A
     // read_limit of 0: the line has ended, or a character is held already.)
-    if (reader.read_limit != 0 && reader.source_position > reader.line_start &&
+    if (SHORT_PATHS && reader.read_limit != 0 && reader.source_position > reader.line_start &&
         static_cast<unsigned char>(reader.source[reader.source_position - 1]) == ch &&
         character_class::has(ch, character_class::PLAIN)) {
         --reader.source_position;
@@ -100,12 +101,15 @@ inline void skip_blanks(AssemblyState& state) {
     // A run of blanks within the line, then the general way for whatever is not
     // a plain character (a dropped byte, a comment, the line end, a pushed-back
     // character).
-    const char* const data = state.reader.source.data();
-    const char* const limit = data + state.reader.read_limit;
-    const char* p = skip_blank_bytes(data + state.reader.source_position, limit);
-    state.reader.source_position = static_cast<size_t>(p - data);
-    if (p < limit && character_class::has(static_cast<unsigned char>(*p), character_class::PLAIN))
-        return;
+    if (SHORT_PATHS) {
+        const char* const data = state.reader.source.data();
+        const char* const limit = data + state.reader.read_limit;
+        const char* p = skip_blank_bytes(data + state.reader.source_position, limit);
+        state.reader.source_position = static_cast<size_t>(p - data);
+        if (p < limit &&
+            character_class::has(static_cast<unsigned char>(*p), character_class::PLAIN))
+            return;
+    }
     unsigned ch;
     do {
         ch = next_char(state);
@@ -118,7 +122,7 @@ inline void skip_blanks(AssemblyState& state) {
 // reader drops, the line ended). Reads nothing.
 inline unsigned peek_plain_after_blanks(const AssemblyState& state) {
     const ReaderState& reader = state.reader;
-    if (reader.read_limit == 0) return 0;
+    if (!SHORT_PATHS || reader.read_limit == 0) return 0;
     const char* const data = reader.source.data();
     const char* const limit = data + reader.read_limit;
     const char* p = skip_blank_bytes(data + reader.source_position, limit);
@@ -168,7 +172,8 @@ void skip_rest_of_line(AssemblyState& state);
 // Reads to the line's end.
 inline void skip_line(AssemblyState& state) {
     // Once the line has ended, with nothing handed back, there is nothing left.
-    if (state.reader.line_state != READING_LINE && state.reader.pushed_char == 0) return;
+    if (SHORT_PATHS && state.reader.line_state != READING_LINE && state.reader.pushed_char == 0)
+        return;
     skip_rest_of_line(state);
 }
 // Upper-cases a letter unless names are case-sensitive (-c).

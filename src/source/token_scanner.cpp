@@ -4,6 +4,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "core/short_paths.h"
 #include "core/tables.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
@@ -334,7 +335,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
 
 bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
     ReaderState& reader = state.reader;
-    if (reader.read_limit == 0 || state.scanner.token_pushed_back) return false;
+    if (!SHORT_PATHS || reader.read_limit == 0 || state.scanner.token_pushed_back) return false;
     const char* const data = reader.source.data();
     const char* const limit = data + reader.read_limit;
     const char* p = skip_blank_bytes(data + reader.source_position, limit);
@@ -362,6 +363,7 @@ const Token& next_token(AssemblyState& state) {
         state.scanner.token_pushed_back = false;
         return state.scanner.current_token;
     }
+    if (!SHORT_PATHS) return scan_token_general(state);
     return scan_token_in_line(state);
 }
 

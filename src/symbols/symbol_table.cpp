@@ -7,6 +7,7 @@
 
 #include "core/characters.h"
 #include "core/errors.h"
+#include "core/short_paths.h"
 #include "symbols/symbol_tree.h"
 
 namespace {
@@ -235,7 +236,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
     SymbolKey key = folded_key(state, name);
     SymbolTable& table = state.symbols;
     TreePlace place;
-    if (table.height != 0 && !quick_place(table, key, place)) {
+    if (table.height != 0 && (!SHORT_PATHS || !quick_place(table, key, place))) {
         search_tree(table, key, place);
         if (place.found) return &numbered_entry(table, place.leaf->numbers[place.place]).entry;
     }
@@ -256,7 +257,7 @@ const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     SymbolKey key = folded_key(state, name);
     SymbolTable& table = state.symbols;
     SymbolSlot*& recent = table.recent[recent_slot(key)];
-    if (recent != nullptr && same_name(key_of(*recent), key)) return &recent->entry;
+    if (SHORT_PATHS && recent != nullptr && same_name(key_of(*recent), key)) return &recent->entry;
     table.names_looked_up = true;
     if (table.height == 0) return nullptr;
     TreePlace place;

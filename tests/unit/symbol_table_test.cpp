@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/assembly_state.h"
+#include "core/short_paths.h"
 #include "driver/engine.h"
 #include "driver/statement.h"
 #include "output/listing.h"
@@ -604,6 +605,9 @@ namespace {
 // there; a name folded into the reader's storage, or a caller's own string, is
 // copied, so that it outlives its first home.
 TEST(SymbolTable, NamesAsTheyStandInTheSourceAreNotCopied) {
+    if (!SHORT_PATHS) {
+        GTEST_SKIP() << "skipped: the general paths read every name into a copy of its own";
+    }
     TwoPassRun run;
     run.run("LOOP: NOP\nloop2: NOP\n");
     std::string_view source = run.texts.front();  // pass 1's, where the names were defined
