@@ -11,6 +11,8 @@
 #include "driver/command_line.h"
 #include "driver/engine.h"
 #include "output/formatter.h"
+#include "output/listing.h"
+#include "output/object_writer.h"
 #include "source/line_reader.h"
 
 namespace {
@@ -72,12 +74,6 @@ bool is_same_file_as_source(const AssemblyState& state, const std::string& path)
     return may_name_same_file(state.driver.source_path, path);
 }
 
-// Opens an output, refusing one that would overwrite the source.
-bool open_output(AssemblyState& state, OutputFile& out, const std::string& path) {
-    if (is_same_file_as_source(state, path)) return false;
-    return open_output_file(out, path);
-}
-
 // An object file that is the listing under another name (the same name, another
 // spelling of it, a link) would mix both streams in one file. The listing exists
 // by now, so the file system can tell.
@@ -92,19 +88,21 @@ bool open_files(AssemblyState& state, const CommandLine& line, std::string& fail
     failed_path = state.driver.source_path;
     if (!read_source(state)) return false;
 
+    // Neither output may overwrite the source.
     std::string base = name_without_extension(line.source_name);
-    OutputFile& listing = state.listing.listing_file;
     if (!line.listing_name.has_value()) {
-        attach_output_file(listing, stdout, "stdout", false);
+        list_to_standard_output(state, stdout);
     } else {
         failed_path =
             line.listing_derived ? base + ".LST" : path_with_extension(*line.listing_name, "LST");
-        if (!open_output(state, listing, failed_path)) return false;
+        if (is_same_file_as_source(state, failed_path)) return false;
+        if (!open_listing_file(state, failed_path)) return false;
     }
     failed_path = line.object_name.has_value() ? path_with_extension(*line.object_name, "HEX")
                                                : base + ".HEX";
     if (is_same_file_as_listing(state, failed_path)) return false;
-    return open_output(state, state.object.object_file, failed_path);
+    if (is_same_file_as_source(state, failed_path)) return false;
+    return open_object_file(state, failed_path);
 }
 
 }  // namespace

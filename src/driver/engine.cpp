@@ -25,8 +25,8 @@ bool output_failed(const AssemblyState& state) {
 // is written and the file closed, so an output that did not fail has every line
 // or record before the failure (an object file then has no end record).
 void close_outputs_after_fatal(AssemblyState& state) {
-    close_output_file(state.listing.listing_file);
-    close_output_file(state.object.object_file);
+    close_listing(state);
+    close_object_file(state);
 }
 
 // A fatal condition inside a pass: a symbol table that cannot grow or a failed write.
@@ -83,15 +83,14 @@ bool run_pass(AssemblyState& state, int16_t pass_number) {
 int finish(AssemblyState& state) {
     uint16_t error_count = state.errors.error_count;
     if (error_count != 0) {
-        write_message(state.listing.listing_file, "\n%u error(s) occured in this assembly.\n",
-                      {error_count});
+        list_error_total(state, error_count);
     }
     if (!state.options.quiet)
         write_message(state.driver.error_file, "%u error(s).\n", {error_count});
     list_symbols(state);
     if (state.listing.listing_file.failed) return fatal_status(state);
     object_end(state);
-    if (!close_output_file(state.object.object_file)) return fatal_status(state);
+    if (!close_object_file(state)) return fatal_status(state);
     return status_for_errors(error_count);
 }
 
@@ -154,15 +153,14 @@ int report_out_of_memory(AssemblyState& state) {
     } else if (messages.file != nullptr) {
         std::fputs(MESSAGE, messages.file);
     }
-    close_output_file(state.listing.listing_file);
-    close_output_file(state.object.object_file);
+    close_outputs_after_fatal(state);
     return FATAL_STATUS;
 }
 
 int assemble_in_memory(AssemblyState& state, std::string_view source) {
     attach_memory_output(state.driver.error_file, "stderr");
-    attach_memory_output(state.listing.listing_file, "listing");
-    attach_memory_output(state.object.object_file, "object");
+    list_to_memory(state);
+    object_to_memory(state);
     load_source(state, source);
     return assemble_loaded_source(state);
 }

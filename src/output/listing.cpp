@@ -212,3 +212,22 @@ void list_symbols(AssemblyState& state) {
     if (state.listing.symbol_column != 0) write_char(state.listing.listing_file, '\n');
     close_output_file(state.listing.listing_file);
 }
+
+bool open_listing_file(AssemblyState& state, const std::string& path) {
+    return open_output_file(state.listing.listing_file, path);
+}
+
+void list_to_standard_output(AssemblyState& state, std::FILE* out) {
+    attach_output_file(state.listing.listing_file, out, "stdout", false);
+}
+
+void list_to_memory(AssemblyState& state) {
+    attach_memory_output(state.listing.listing_file, "listing");
+}
+
+void close_listing(AssemblyState& state) { close_output_file(state.listing.listing_file); }
+
+void list_error_total(AssemblyState& state, uint16_t error_count) {
+    write_message(state.listing.listing_file, "\n%u error(s) occured in this assembly.\n",
+                  {error_count});
+}

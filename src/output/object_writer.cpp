@@ -1,6 +1,7 @@
 #include "output/object_writer.h"
 
 #include "core/assembly_state.h"
+#include "core/output_file.h"
 #include "output/formatter.h"
 
 namespace {
@@ -61,3 +62,13 @@ void object_flush(AssemblyState& state) {
     object.record_address = static_cast<uint16_t>(object.record_address + count);
     object.record_count = 0;
 }
+
+bool open_object_file(AssemblyState& state, const std::string& path) {
+    return open_output_file(state.object.object_file, path);
+}
+
+void object_to_memory(AssemblyState& state) {
+    attach_memory_output(state.object.object_file, "object");
+}
+
+bool close_object_file(AssemblyState& state) { return close_output_file(state.object.object_file); }

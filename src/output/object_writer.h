@@ -3,8 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct AssemblyState;
+
+// The object file's stream: a file created (false when it cannot be) or
+// memory. The driver chooses; only the object writer writes it.
+bool open_object_file(AssemblyState& state, const std::string& path);
+void object_to_memory(AssemblyState& state);
+// Flushes and closes the object file; false when anything written was lost.
+bool close_object_file(AssemblyState& state);
 
 void object_byte(AssemblyState& state, uint8_t value);
 // Ends the pending record and continues at a new load address.

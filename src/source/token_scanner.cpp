@@ -268,7 +268,7 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
 // "$", "%", "@", and the operators of two characters.
 const Token& scan_token_in_line(AssemblyState& state) {
     using namespace character_class;
-    ReaderState& reader = state.reader;
+    const ReaderState& reader = state.reader;
     const char* const data = reader.source.data();
     // read_limit is 0 once the line has ended or a character is handed back.
     const char* const limit = data + reader.read_limit;
@@ -334,7 +334,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
 }  // namespace
 
 bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
-    ReaderState& reader = state.reader;
+    const ReaderState& reader = state.reader;
     if (!SHORT_PATHS || reader.read_limit == 0 || state.scanner.token_pushed_back) return false;
     const char* const data = reader.source.data();
     const char* const limit = data + reader.read_limit;
