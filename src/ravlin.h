@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ravlin {
 
@@ -19,6 +20,48 @@ struct Options {
     bool symbol_listing = false;  // -s
     uint16_t page_length = 60;    // p=; 1 lists without page breaks
     uint16_t page_width = 80;     // w=
+    // Fill Assembly::report too: what an editor shows beside the source. A run
+    // without it costs nothing for the report.
+    bool report = false;
+};
+
+// A place in the source: a line (the first is 1; lines are counted past
+// 65,535, unlike the listing's numbers) and the bytes [begin, end) of it,
+// counted from 0, without the line end.
+struct SourceSpan {
+    uint32_t line = 0;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+};
+
+// The error of a line: its code and message as the listing prints them. The
+// span is the whole line.
+struct ErrorReport {
+    SourceSpan where;
+    uint8_t code = 0;
+    std::string message;
+};
+
+// A statement of pass 2: the address the listing shows and every byte it
+// produced (the listing shows six).
+struct StatementReport {
+    uint32_t line = 0;
+    uint16_t address = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A label or EQU name, as the symbol table holds it, with the line that
+// defined it first.
+struct SymbolReport {
+    std::string name;
+    uint16_t value = 0;
+    uint32_t line = 0;
+};
+
+struct Report {
+    std::vector<ErrorReport> errors;          // in line order, one a line at most
+    std::vector<StatementReport> statements;  // every line of pass 2, in order
+    std::vector<SymbolReport> symbols;        // in the symbol table's name order
 };
 
 struct Assembly {
@@ -26,8 +69,10 @@ struct Assembly {
     std::string object;    // S-records, or Intel HEX under intel_hex
     std::string messages;  // what would go to standard error
     int status = 0;        // the exit status: lines with errors (at most 254), or 255
+    Report report;         // with options.report; empty after a fatal condition
 };
 
+// Never throws: running out of memory is status 255 and "Out of memory".
 Assembly assemble(std::string_view source, const Options& options = {});
 
 }  // namespace ravlin

@@ -18,6 +18,7 @@
 #include "core/shared_types.h"
 
 struct OpcodeEntry;
+struct ReportState;
 
 // Options from the command line. Written by driver/command_line.
 struct Options {
@@ -47,6 +48,8 @@ struct DriverState {
     std::string_view mnemonic_text;
     std::string mnemonic_storage;
     const OpcodeEntry* current_opcode = nullptr;
+    // An embedded run's report, when one is asked for (driver/report).
+    ReportState* report = nullptr;
 };
 
 // Error recording. Written by core/errors.

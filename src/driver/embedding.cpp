@@ -3,6 +3,7 @@
 
 #include "core/assembly_state.h"
 #include "driver/engine.h"
+#include "driver/report.h"
 #include "ravlin.h"
 
 namespace ravlin {
@@ -24,14 +25,31 @@ void set_options(AssemblyState& state, const Options& options) {
 
 }  // namespace
 
+// Every allocation of the run is inside the try, the state record's own
+// included: out of memory anywhere is the one fatal condition, never an
+// exception for the caller.
 Assembly assemble(std::string_view source, const Options& options) {
-    auto state = std::make_unique<AssemblyState>();
-    set_options(*state, options);
     Assembly result;
+    std::unique_ptr<ReportState> report;
+    std::unique_ptr<AssemblyState> state;
     try {
+        if (options.report) report = std::make_unique<ReportState>();
+        state = std::make_unique<AssemblyState>();
+        set_options(*state, options);
+        if (report != nullptr) start_report(*state, *report, result.report);
         result.status = assemble_in_memory(*state, source);
     } catch (const std::bad_alloc&) {
-        result.status = report_out_of_memory(*state);
+        if (state != nullptr) {
+            result.status = report_out_of_memory(*state);
+            result.listing = std::move(state->listing.listing_file.buffer);
+            result.object = std::move(state->object.object_file.buffer);
+            result.messages = std::move(state->driver.error_file.buffer);
+        }
+        result.status = FATAL_STATUS;
+        // Before the messages' stream was attached there was nowhere to write
+        // the message; a short string holds it without an allocation.
+        if (result.messages.empty()) result.messages.assign(OUT_OF_MEMORY_MESSAGE);
+        return result;
     }
     result.listing = std::move(state->listing.listing_file.buffer);
     result.object = std::move(state->object.object_file.buffer);

@@ -5,6 +5,7 @@
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/tables.h"
+#include "driver/report.h"
 #include "driver/statement.h"
 #include "output/formatter.h"
 #include "output/listing.h"
@@ -32,6 +33,7 @@ void close_outputs_after_fatal(AssemblyState& state) {
 // A fatal condition inside a pass: a symbol table that cannot grow or a failed write.
 int fatal_status(AssemblyState& state) {
     close_outputs_after_fatal(state);
+    drop_report(state);
     if (state.symbols.overflowed) {
         write_message(state.driver.error_file, "Symbol table overflow");
         return FATAL_STATUS;
@@ -91,6 +93,7 @@ int finish(AssemblyState& state) {
     if (state.listing.listing_file.failed) return fatal_status(state);
     object_end(state);
     if (!close_object_file(state)) return fatal_status(state);
+    finish_report(state);
     return status_for_errors(error_count);
 }
 
@@ -104,6 +107,7 @@ void begin_pass(AssemblyState& state, int16_t pass_number) {
     rewind_source(state);
     start_pass_errors(state);
     begin_listing_pass(state);
+    begin_report_pass(state);
 }
 
 StatementOutcome assemble_next_statement(AssemblyState& state) {
@@ -123,6 +127,7 @@ StatementOutcome assemble_next_statement(AssemblyState& state) {
         static_cast<uint16_t>(driver.location_counter + state.code.code_length);
     if (driver.pass_number == 2) {
         write_statement_output(state);
+        if (driver.report != nullptr) report_statement(state);
         if (output_failed(state)) return StatementOutcome::fatal;
     }
     return StatementOutcome::assembled;
@@ -145,15 +150,15 @@ int report_out_of_memory(AssemblyState& state) {
     // A half-written message is dropped. A file stream takes the text straight
     // from a literal; a memory stream's buffer always has room for it (a short
     // string needs no allocation).
-    constexpr const char* MESSAGE = "Out of memory\n";
     OutputFile& messages = state.driver.error_file;
     messages.buffer.clear();
     if (messages.in_memory) {
-        messages.buffer.assign(MESSAGE);
+        messages.buffer.assign(OUT_OF_MEMORY_MESSAGE);
     } else if (messages.file != nullptr) {
-        std::fputs(MESSAGE, messages.file);
+        std::fputs(OUT_OF_MEMORY_MESSAGE, messages.file);
     }
     close_outputs_after_fatal(state);
+    drop_report(state);
     return FATAL_STATUS;
 }
 

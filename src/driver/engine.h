@@ -18,6 +18,8 @@ int assemble_loaded_source(AssemblyState& state);
 // A file that cannot be opened, read or written: "Unable to access" with its
 // path; returns the fatal status.
 int report_unable_to_access(AssemblyState& state, std::string_view path);
+// Fourteen characters: a short string holds them without an allocation.
+inline constexpr const char* OUT_OF_MEMORY_MESSAGE = "Out of memory\n";
 // Memory ran out somewhere in a run: "Out of memory" on the messages stream,
 // the outputs closed as far as they got; returns the fatal status. Allocates
 // nothing.

@@ -27,6 +27,7 @@
 #include "core/assembly_state.h"
 #include "driver/assembler.h"
 #include "output/formatter.h"
+#include "ravlin.h"
 #include "source/line_reader.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"
@@ -430,6 +431,49 @@ TEST_F(WholeRun, EveryAllocationThatFailsEndsTheRunWithOneMessage) {
                 if (r.err.find("Symbol table overflow") != std::string::npos) ++overflows;
             }
             EXPECT_GT(overflows, 0u) << "no failure fell in the symbol table";
+        }
+    }
+}
+
+// The embedded engine, as an editor calls it over and over: every allocation
+// of a call, the state record's own included, may fail, and the call still
+// returns, with status 255, the one message and no report.
+TEST(AllocationFailure, EveryAllocationOfAnEmbeddedRunThatFailsIsOutOfMemory) {
+    const std::string source = sample_source();
+    for (bool report : {false, true}) {
+        SCOPED_TRACE(report ? "with the report" : "without the report");
+        ravlin::Options options;
+        options.full_listing = true;
+        options.symbol_listing = true;
+        options.quiet = true;
+        options.report = report;
+        ravlin::Assembly normal;
+        with_failure_after(-1, false, [&] { normal = ravlin::assemble(source, options); });
+        const long total = injector.allocations;
+        ASSERT_EQ(normal.status, 1) << normal.messages;
+        ASSERT_GT(total, 10);
+        for (bool keep_failing : {false, true}) {
+            for (long allowed = 0; allowed < total; ++allowed) {
+                SCOPED_TRACE((keep_failing ? "every allocation from the one after "
+                                           : "the allocation after ") +
+                             std::to_string(allowed) + " fails");
+                ravlin::Assembly r;
+                bool escaped = false;
+                with_failure_after(allowed, keep_failing, [&] {
+                    try {
+                        r = ravlin::assemble(source, options);
+                    } catch (const std::bad_alloc&) {
+                        escaped = true;
+                    }
+                });
+                ASSERT_FALSE(escaped) << "std::bad_alloc escaped from ravlin::assemble";
+                EXPECT_EQ(r.status, 255);
+                EXPECT_TRUE(r.messages == "Out of memory\n" ||
+                            r.messages == "Symbol table overflow")
+                    << r.messages;
+                EXPECT_TRUE(r.report.statements.empty() && r.report.errors.empty() &&
+                            r.report.symbols.empty());
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ravlin.h"
 
@@ -139,6 +140,122 @@ TEST(Embedding, AnEmptyBufferGivesTheEndRecordOnly) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.object, "S9030000FC\n");
     EXPECT_EQ(result.listing, "");
+}
+
+// ---------------------------------------------------------------------------
+// The report an editor asks for: statements, errors and symbols by line.
+
+// A statement as "line address [bytes]", an error as "line begin-end code
+// message", a symbol as "name value line": compared as texts, a failing check
+// shows the whole of both sides.
+// Texts joined with +=: g++ 12 warns falsely on a literal added to a string.
+std::string shown(const ravlin::StatementReport& s) {
+    std::string text = std::to_string(s.line);
+    text += ' ';
+    text += std::to_string(s.address);
+    text += " [";
+    for (size_t i = 0; i < s.bytes.size(); ++i) {
+        if (i != 0) text += ' ';
+        text += std::to_string(s.bytes[i]);
+    }
+    text += ']';
+    return text;
+}
+std::string shown(const ravlin::ErrorReport& e) {
+    std::string text = std::to_string(e.where.line);
+    text += ' ';
+    text += std::to_string(e.where.begin);
+    text += '-';
+    text += std::to_string(e.where.end);
+    text += ' ';
+    text += std::to_string(e.code);
+    text += ' ';
+    text += e.message;
+    return text;
+}
+std::string shown(const ravlin::SymbolReport& s) {
+    std::string text = s.name;
+    text += ' ';
+    text += std::to_string(s.value);
+    text += ' ';
+    text += std::to_string(s.line);
+    return text;
+}
+template <typename Item>
+std::vector<std::string> shown_all(const std::vector<Item>& items) {
+    std::vector<std::string> texts;
+    for (const Item& item : items) texts.push_back(shown(item));
+    return texts;
+}
+
+ravlin::Options reporting() {
+    ravlin::Options options;
+    options.report = true;
+    options.quiet = true;
+    return options;
+}
+
+TEST(EmbeddingReport, StatementsWithTheirAddressesAndBytesAndSymbolsWithTheirLines) {
+    ravlin::Assembly result = ravlin::assemble(kBlink, reporting());
+    EXPECT_EQ(result.status, 0);
+    // Addresses as the listing shows them: the comment line 0, ORG its origin
+    // 100H (256), END its start address; bytes in decimal (3E 01 is 62 1).
+    const std::vector<std::string> statements = {
+        "1 0 []",        "2 256 []",       "3 256 [62 1]", "4 258 [211 1]",
+        "5 260 [238 1]", "6 262 [24 250]", "7 256 []",
+    };
+    EXPECT_EQ(shown_all(result.report.statements), statements);
+    EXPECT_TRUE(result.report.errors.empty());
+    const std::vector<std::string> symbols = {"LOOP 258 4", "START 256 3"};
+    EXPECT_EQ(shown_all(result.report.symbols), symbols);
+}
+
+TEST(EmbeddingReport, ErrorsByLineWithTheListingsMessage) {
+    ravlin::Assembly result = ravlin::assemble(
+        "START: LD B,2\n"
+        " DJNZ START\n"
+        " LD A,NOWHERE\r\n"  // the span ends before the line end, CR and all
+        "START: RET\n"
+        "COUNT EQU 16\n",
+        reporting());
+    EXPECT_EQ(result.status, 2);
+    // Line 3 still has its bytes, the value forced to 0; the second START is a
+    // duplicate (0 against 7), and the first definition is the symbol's.
+    const std::vector<std::string> errors = {"3 0-13 5 Undefined symbol",
+                                             "4 0-10 3 Duplicate symbol"};
+    EXPECT_EQ(shown_all(result.report.errors), errors);
+    const std::vector<std::string> statements = {"1 0 [6 2]", "2 2 [16 252]", "3 4 [62 0]",
+                                                 "4 6 [201]", "5 16 []"};
+    EXPECT_EQ(shown_all(result.report.statements), statements);
+    const std::vector<std::string> symbols = {"COUNT 16 5", "START 0 1"};
+    EXPECT_EQ(shown_all(result.report.symbols), symbols);
+}
+
+// The listing numbers lines in 16 bits; the report does not.
+TEST(EmbeddingReport, LinesPast65535KeepTheirNumbers) {
+    std::string source;
+    for (int i = 0; i < 70000; ++i) source += " NOP\n";
+    source += " JP NOWHERE\n";
+    ravlin::Assembly result = ravlin::assemble(source, reporting());
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.report.errors.size(), 1u);
+    EXPECT_EQ(shown(result.report.errors[0]), "70001 0-11 5 Undefined symbol");
+    ASSERT_EQ(result.report.statements.size(), 70001u);
+    // 70,000 NOPs end at 11170H, which the 16-bit counter holds as 1170H.
+    EXPECT_EQ(shown(result.report.statements.back()), "70001 4464 [195 0 0]");
+}
+
+TEST(EmbeddingReport, NoneUnlessAskedForAndTheOutputsAreTheSame) {
+    ravlin::Options options = reporting();
+    options.full_listing = true;
+    ravlin::Assembly with = ravlin::assemble(kBlink, options);
+    options.report = false;
+    ravlin::Assembly without = ravlin::assemble(kBlink, options);
+    EXPECT_TRUE(without.report.statements.empty());
+    EXPECT_TRUE(without.report.symbols.empty());
+    EXPECT_EQ(with.listing, without.listing);
+    EXPECT_EQ(with.object, without.object);
+    EXPECT_EQ(with.messages, without.messages);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "driver/report.h"
+
+#include "core/errors.h"
+#include "ravlin.h"
+#include "source/line_reader.h"
+#include "symbols/symbol_table.h"
+#include "symbols/symbol_tree.h"
+
+void start_report(AssemblyState& state, ReportState& report, ravlin::Report& sink) {
+    report.sink = &sink;
+    sink = ravlin::Report{};
+    state.driver.report = &report;
+}
+
+void begin_report_pass(AssemblyState& state) {
+    if (state.driver.report != nullptr) state.driver.report->line = 0;
+}
+
+void report_statement(AssemblyState& state) {
+    ReportState& report = *state.driver.report;
+    uint32_t line = ++report.line;
+    // A label or EQU name: pass 2 meets the definitions in pass 1's order, so
+    // the first line that names a symbol in its label field defined it.
+    if (!state.driver.label_text.empty()) {
+        if (const SymbolEntry* entry = find_symbol(state, state.driver.label_text))
+            report.definition_lines.emplace(entry, line);
+    }
+    const CodeState& code = state.code;
+    ravlin::StatementReport statement;
+    statement.line = line;
+    statement.address = code.listing_address;
+    statement.bytes.assign(
+        code.code_buffer.begin(),
+        code.code_buffer.begin() + static_cast<std::ptrdiff_t>(code.code_length));
+    report.sink->statements.push_back(std::move(statement));
+    uint8_t error = state.errors.line_error;
+    if (error != 0) {
+        ravlin::ErrorReport reported;
+        reported.where = {line, 0, static_cast<uint32_t>(line_text(state).size())};
+        reported.code = error;
+        reported.message = std::string(error_message_table[error]);
+        report.sink->errors.push_back(std::move(reported));
+    }
+}
+
+void finish_report(AssemblyState& state) {
+    if (state.driver.report == nullptr) return;
+    ReportState& report = *state.driver.report;
+    visit_in_name_order(state.symbols, [&](const SymbolSlot& slot) {
+        ravlin::SymbolReport symbol;
+        symbol.name = std::string(slot.name());
+        symbol.value = slot.entry.value;
+        auto defined = report.definition_lines.find(&slot.entry);
+        symbol.line = defined == report.definition_lines.end() ? 0 : defined->second;
+        report.sink->symbols.push_back(std::move(symbol));
+    });
+}
+
+void drop_report(AssemblyState& state) {
+    if (state.driver.report == nullptr) return;
+    ReportState& report = *state.driver.report;
+    // Emptied without a new allocation: out of memory may be why.
+    report.sink->errors.clear();
+    report.sink->statements.clear();
+    report.sink->symbols.clear();
+}

@@ -1,0 +1,36 @@
+// An embedded run's report (ravlin::Report, for an editor): every statement of
+// pass 2 with its address and bytes, every line's error, and every symbol with
+// the line that defined it. Gathered only when asked for: a run without a
+// report pays one test a statement.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "core/assembly_state.h"
+
+namespace ravlin {
+struct Report;
+}
+
+// What the passes gather for a ravlin::Report.
+struct ReportState {
+    ravlin::Report* sink = nullptr;
+    uint32_t line = 0;  // lines of pass 2 so far
+    // The line that defined each entry of the symbol table, by the entry's
+    // place in memory (entries never move).
+    std::unordered_map<const SymbolEntry*, uint32_t> definition_lines;
+};
+
+// The run's report is gathered in report, which goes into sink; both must
+// outlive the run.
+void start_report(AssemblyState& state, ReportState& report, ravlin::Report& sink);
+// At the start of each pass.
+void begin_report_pass(AssemblyState& state);
+
+// After each statement of pass 2: its bytes, its error and what it defined.
+void report_statement(AssemblyState& state);
+// After pass 2: the symbols, in the table's name order.
+void finish_report(AssemblyState& state);
+// After a fatal condition: nothing of it is kept.
+void drop_report(AssemblyState& state);
