@@ -58,6 +58,17 @@ void read_mnemonic_field(AssemblyState& state) {
     take_mnemonic(state, read_mnemonic_view(state, state.driver.mnemonic_storage));
 }
 
+// The fields of a line that read_line_fields leaves to the general way, character
+// by character: out of line, as most lines never come here.
+[[gnu::noinline]] int read_fields_by_char(AssemblyState& state) {
+    unsigned first = next_char(state);
+    if (state.reader.line_state == END_OF_SOURCE) return 1;
+    read_label_field(state, first);
+    skip_blanks(state);
+    read_mnemonic_field(state);
+    return 0;
+}
+
 // The label and mnemonic fields. Returns non-zero when the source ended first.
 int read_fields(AssemblyState& state) {
     state.driver.current_opcode = nullptr;
@@ -68,12 +79,7 @@ int read_fields(AssemblyState& state) {
         if (!fields.mnemonic.empty()) take_mnemonic(state, fields.mnemonic, fields.packed_mnemonic);
         return 0;
     }
-    unsigned first = next_char(state);
-    if (state.reader.line_state == END_OF_SOURCE) return 1;
-    read_label_field(state, first);
-    skip_blanks(state);
-    read_mnemonic_field(state);
-    return 0;
+    return read_fields_by_char(state);
 }
 
 void check_rest_of_line(AssemblyState& state) {
