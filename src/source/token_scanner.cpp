@@ -289,9 +289,8 @@ const Token& scan_token_in_line(AssemblyState& state) {
         return token;
     }
     if (start == TokenStart::operator_character) {
-        // A '*' as the line's first byte begins a comment.
-        if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start)
-            return scan_token_general(state);
+        // Even a '*': one that begins a line makes it a comment line, which
+        // reading the statement's fields, before any token, has ended.
         OperatorEntry op = OPERATORS[static_cast<unsigned char>(*p)];
         take_line_bytes(state, p + 1);
         token.kind_word = op.kind_word;
