@@ -124,7 +124,7 @@ static_assert(sizeof(SymbolSlot) == 24);
 
 // Storage for the symbol table's entries, nodes and names, which are never
 // freed before the run ends: handed out in order from blocks that go together
-// with the table. Taking storage is a few instructions inline; a block runs out
+// with the table. Allocating is a few instructions inline; a block runs out
 // only now and then.
 struct SymbolArena {
     struct Block {
@@ -152,7 +152,7 @@ struct SymbolArena {
 // A block big enough for size bytes at the given alignment, of at least the
 // next block size, which doubles up to LARGEST_BLOCK_SIZE. Throws std::bad_alloc
 // when there is no memory for it.
-inline void take_new_arena_block(SymbolArena& arena, size_t size, size_t alignment) {
+inline void add_arena_block(SymbolArena& arena, size_t size, size_t alignment) {
     constexpr size_t HEADER = sizeof(SymbolArena::Block);
     if (size > SIZE_MAX / 2 - HEADER - alignment) throw std::bad_alloc();
     size_t bytes = HEADER + size + alignment;
@@ -166,16 +166,16 @@ inline void take_new_arena_block(SymbolArena& arena, size_t size, size_t alignme
 }
 
 // size bytes at an alignment that is a power of two.
-inline void* take_from_arena(SymbolArena& arena, size_t size, size_t alignment) {
+inline void* allocate_from_arena(SymbolArena& arena, size_t size, size_t alignment) {
     size_t skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
     if (size + skip > arena.left) {
-        take_new_arena_block(arena, size, alignment);
+        add_arena_block(arena, size, alignment);
         skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
     }
-    char* taken = arena.next + skip;
-    arena.next = taken + size;
+    char* allocated = arena.next + skip;
+    arena.next = allocated + size;
     arena.left -= skip + size;
-    return taken;
+    return allocated;
 }
 
 // The table's order is a B-tree of entry numbers. Leaves hold the numbers in

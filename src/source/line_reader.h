@@ -26,9 +26,9 @@ unsigned next_char_slow(AssemblyState& state);
 // The line has been read to its end, with nothing handed back: ends it as
 // next_char would there, and returns the newline.
 unsigned reach_line_end(AssemblyState& state);
-// The scanner has read the line's own bytes straight up to `to`, which is within
-// the line and not past read_limit.
-inline void take_line_bytes(AssemblyState& state, const char* to) {
+// Moves the read position on to `to`: the scanner has read the line's own bytes
+// straight up to there, which is within the line and not past read_limit.
+inline void advance_to(AssemblyState& state, const char* to) {
     state.reader.source_position = static_cast<size_t>(to - state.reader.source.data());
 }
 

@@ -141,7 +141,7 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
 // its storage is at least eight bytes for that.
 std::string_view stored_name(SymbolArena& arena, const SymbolKey& key) {
     size_t size = key.name.size();
-    char* characters = static_cast<char*>(take_from_arena(arena, size < 8 ? 8 : size + 1, 1));
+    char* characters = static_cast<char*>(allocate_from_arena(arena, size < 8 ? 8 : size + 1, 1));
     if (size <= 8) {
         uint64_t word = key.prefix;
         if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
@@ -193,11 +193,11 @@ bool quick_place(const SymbolTable& table, const SymbolKey& key, TreePlace& quic
 }
 
 // The slot for entry number entry_count, in a block of the arena's that is
-// taken when the last one is full.
+// allocated when the last one is full.
 SymbolSlot& next_entry_slot(SymbolTable& table) {
     uint32_t number = table.entry_count;
     if ((number >> SymbolTable::BLOCK_BITS) == table.entry_blocks.size()) {
-        void* block = take_from_arena(
+        void* block = allocate_from_arena(
             table.arena, SymbolTable::ENTRIES_PER_BLOCK * sizeof(SymbolSlot), alignof(SymbolSlot));
         table.entry_blocks.reserve(table.entry_blocks.size() + 1);
         table.entry_blocks.push_back(static_cast<SymbolSlot*>(block));
@@ -206,7 +206,7 @@ SymbolSlot& next_entry_slot(SymbolTable& table) {
 }
 
 // A new entry at place (from quick_place or search_tree): its slot, its name
-// and its place in the tree are all taken before the entry counts, so that
+// and its place in the tree are all allocated before the entry counts, so that
 // std::bad_alloc on the way leaves the table as it was.
 SymbolSlot& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& place) {
     SymbolTable& table = state.symbols;

@@ -62,7 +62,7 @@ void plant_tree(SymbolTable& table);
 // of its own when the leaf after it holds half (or there is none), so that
 // names added in ascending order fill their leaves, and any other place splits
 // the leaf in halves; only the branches above the highest name keep all their
-// children. Every node a split needs is taken first, so that std::bad_alloc
+// children. Every node a split needs is allocated first, so that std::bad_alloc
 // leaves the tree as it was. The place is then the leaf and place where the
 // number stands.
 void add_to_tree(SymbolTable& table, TreePlace& place, uint32_t number);

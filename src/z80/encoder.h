@@ -28,7 +28,7 @@ void expect_comma(AssemblyState& state);
 // Error 6 for the value, memory, none and (SP) classes, error 4 for a register form.
 void operand_error(AssemblyState& state, uint16_t operand_class);
 // Turns REG_C into COND_C; true when the class is then a condition up to `last`.
-bool take_condition(uint16_t& operand_class, uint16_t last = 15);
+bool convert_to_condition(uint16_t& operand_class, uint16_t last = 15);
 uint16_t condition_field(uint16_t condition);
 bool is_index_class(uint16_t operand_class);
 
