@@ -113,14 +113,14 @@ struct SymbolEntry {
 // An entry with its name, as the table holds it: the key's number, then where
 // the name's bytes are and how many. 24 bytes, as a table of many thousands of
 // names costs a page of memory for every 170 of them.
-struct SymbolSlot {
+struct SymbolRecord {
     uint64_t prefix = 0;
     const char* text = nullptr;
     uint32_t size = 0;
     SymbolEntry entry;
     std::string_view name() const { return std::string_view(text, size); }
 };
-static_assert(sizeof(SymbolSlot) == 24);
+static_assert(sizeof(SymbolRecord) == 24);
 
 // Storage for the symbol table's entries, nodes and names, which are never
 // freed before the run ends: handed out in order from blocks that go together
@@ -214,7 +214,7 @@ struct SymbolTable {
     // blocks of ENTRIES_PER_BLOCK from the arena. Entries never move.
     static constexpr unsigned BLOCK_BITS = 9;
     static constexpr uint32_t ENTRIES_PER_BLOCK = uint32_t{1} << BLOCK_BITS;
-    std::vector<SymbolSlot*> entry_blocks;
+    std::vector<SymbolRecord*> entry_blocks;
     uint32_t entry_count = 0;
     // The tree: height 0 while the table is empty, 1 while its root is a leaf.
     SymbolNode root{};
@@ -230,7 +230,7 @@ struct SymbolTable {
     // is taken. Kept only once the source has looked a name up; a source of
     // EQUs alone never does.
     static constexpr unsigned RECENT_SLOT_BITS = 8;
-    std::array<SymbolSlot*, size_t{1} << RECENT_SLOT_BITS> recent{};
+    std::array<SymbolRecord*, size_t{1} << RECENT_SLOT_BITS> recent{};
     bool names_looked_up = false;
     // Where the next name is likely to go: sources often define names in
     // ascending order (above the highest, in last_leaf), or as several
@@ -245,8 +245,8 @@ struct SymbolTable {
     std::string folded_name;  // a name given in lower case, folded for the search
 };
 
-// Slots of code_buffer that are always there: more than any instruction needs.
-inline constexpr size_t MIN_CODE_SLOTS = 16;
+// Bytes of code_buffer that are always there: more than any instruction needs.
+inline constexpr size_t MIN_CODE_BYTES = 16;
 
 // What a directive asks of the other subsystems. The driver hands each request
 // to its owner once the statement is done, before the line is listed.
@@ -263,7 +263,7 @@ struct DirectiveRequests {
 
 // The statement's bytes and what the listing shows for it. Written by z80/.
 struct CodeState {
-    std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_SLOTS, 0);
+    std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_BYTES, 0);
     size_t code_length = 0;  // a directive may produce any number of bytes
     uint16_t listing_address = 0;
     bool line_listable = true;  // cleared by PAGE and TITLE

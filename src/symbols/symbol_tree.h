@@ -7,12 +7,14 @@
 
 #include "core/assembly_state.h"
 
-inline SymbolSlot& numbered_entry(const SymbolTable& table, uint32_t number) {
+inline SymbolRecord& numbered_entry(const SymbolTable& table, uint32_t number) {
     return table.entry_blocks[number >> SymbolTable::BLOCK_BITS]
                              [number & (SymbolTable::ENTRIES_PER_BLOCK - 1)];
 }
 
-inline SymbolKey key_of(const SymbolSlot& slot) { return SymbolKey{slot.prefix, slot.name()}; }
+inline SymbolKey key_of(const SymbolRecord& record) {
+    return SymbolKey{record.prefix, record.name()};
+}
 
 // Byte-by-byte order of unsigned values; a name that is a prefix of another sorts first.
 inline bool name_before(const SymbolKey& a, const SymbolKey& b) {
@@ -75,7 +77,7 @@ inline void add_to_leaf(SymbolLeaf& leaf, uint32_t place, uint32_t number) {
     ++leaf.count;
 }
 
-// Calls visit(const SymbolSlot&) for every entry, in name order.
+// Calls visit(const SymbolRecord&) for every entry, in name order.
 template <typename Visit>
 void visit_in_name_order(const SymbolTable& table, Visit&& visit) {
     for (const SymbolLeaf* leaf = table.first_leaf; leaf != nullptr; leaf = leaf->next) {

@@ -7,9 +7,9 @@
 #include "source/token_scanner.h"
 #include "symbols/symbol_table.h"
 
-// An instruction uses at most five slots; the buffer never has fewer than
-// MIN_CODE_SLOTS, so the encoder never needs to grow it.
-uint8_t& code_byte(AssemblyState& state, size_t slot) { return state.code.code_buffer[slot]; }
+// An instruction uses at most five bytes; the buffer never has fewer than
+// MIN_CODE_BYTES, so the encoder never needs to grow it.
+uint8_t& code_byte(AssemblyState& state, size_t index) { return state.code.code_buffer[index]; }
 
 uint8_t& opcode_byte(AssemblyState& state, const CodeCursor& cursor) {
     return code_byte(state, cursor.index);
@@ -27,8 +27,8 @@ void append_word(AssemblyState& state, CodeCursor& cursor, uint16_t word) {
 
 void insert_prefix(AssemblyState& state, CodeCursor& cursor, uint16_t operand_class) {
     ++cursor.index;
-    for (size_t slot = cursor.index; slot > 0; --slot) {
-        state.code.code_buffer[slot] = state.code.code_buffer[slot - 1];
+    for (size_t i = cursor.index; i > 0; --i) {
+        state.code.code_buffer[i] = state.code.code_buffer[i - 1];
     }
     uint8_t prefix = 0xED;
     if (operand_class == REG_IX || operand_class == OPERAND_INDEX_IX) prefix = 0xDD;

@@ -11,13 +11,13 @@ struct AssemblyState;
 void begin_statement_code(AssemblyState& state, uint16_t address);
 void encode_instruction(AssemblyState& state);
 
-// The framework the class routines share. `cursor` is the slot of the last byte
+// The framework the class routines share. `cursor` is the index of the last byte
 // written for the statement.
 struct CodeCursor {
     size_t index = 0;
 };
 
-uint8_t& code_byte(AssemblyState& state, size_t slot);
+uint8_t& code_byte(AssemblyState& state, size_t index);
 uint8_t& opcode_byte(AssemblyState& state, const CodeCursor& cursor);
 void append_byte(AssemblyState& state, CodeCursor& cursor, uint16_t byte);
 void append_word(AssemblyState& state, CodeCursor& cursor, uint16_t word);

@@ -223,7 +223,7 @@ struct TableNames {
 std::vector<std::string_view> listed_names(const AssemblyState& state) {
     std::vector<std::string_view> in_order;
     visit_in_name_order(state.symbols,
-                        [&](const SymbolSlot& slot) { in_order.push_back(slot.name()); });
+                        [&](const SymbolRecord& record) { in_order.push_back(record.name()); });
     return in_order;
 }
 
@@ -317,7 +317,7 @@ TEST(AllocationFailure, ASplitThatFindsNoMemoryLeavesTheSymbolTableAsItWas) {
 // Whole runs.
 
 // A little of everything that allocates: the source, folded and long names,
-// strings, a title, a statement longer than the code buffer's first slots, a
+// strings, a title, a statement longer than the code buffer's first bytes, a
 // listed line of more than 300 bytes, listing, symbol table and object file.
 std::string sample_source() {
     std::string source =
