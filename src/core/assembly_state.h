@@ -19,8 +19,9 @@
 
 struct OpcodeEntry;
 
-// Options from the command line. Written by driver/command_line.
-struct Options {
+// The assembly's options: from the command line, or from ravlin::Options for an
+// embedded run. Written by driver/command_line and driver/embedding.
+struct AssemblyOptions {
     uint8_t case_sensitive = 0;
     uint8_t full_listing = 0;
     uint8_t intel_hex = 0;
@@ -289,7 +290,7 @@ struct ObjectState {
 };
 
 struct AssemblyState {
-    Options options;
+    AssemblyOptions options;
     DriverState driver;
     ErrorState errors;
     ReaderState reader;
