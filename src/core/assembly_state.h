@@ -20,8 +20,9 @@
 struct OpcodeEntry;
 struct ReportState;
 
-// Options from the command line. Written by driver/command_line.
-struct Options {
+// The assembly's options: from the command line, or from ravlin::Options for an
+// embedded run. Written by driver/command_line and driver/embedding.
+struct AssemblyOptions {
     uint8_t case_sensitive = 0;
     uint8_t full_listing = 0;
     uint8_t intel_hex = 0;
@@ -116,18 +117,18 @@ struct SymbolEntry {
 // An entry with its name, as the table holds it: the key's number, then where
 // the name's bytes are and how many. 24 bytes, as a table of many thousands of
 // names costs a page of memory for every 170 of them.
-struct SymbolSlot {
+struct SymbolRecord {
     uint64_t prefix = 0;
     const char* text = nullptr;
     uint32_t size = 0;
     SymbolEntry entry;
     std::string_view name() const { return std::string_view(text, size); }
 };
-static_assert(sizeof(SymbolSlot) == 24);
+static_assert(sizeof(SymbolRecord) == 24);
 
 // Storage for the symbol table's entries, nodes and names, which are never
 // freed before the run ends: handed out in order from blocks that go together
-// with the table. Taking storage is a few instructions inline; a block runs out
+// with the table. Allocating is a few instructions inline; a block runs out
 // only now and then.
 struct SymbolArena {
     struct Block {
@@ -155,7 +156,7 @@ struct SymbolArena {
 // A block big enough for size bytes at the given alignment, of at least the
 // next block size, which doubles up to LARGEST_BLOCK_SIZE. Throws std::bad_alloc
 // when there is no memory for it.
-inline void take_new_arena_block(SymbolArena& arena, size_t size, size_t alignment) {
+inline void add_arena_block(SymbolArena& arena, size_t size, size_t alignment) {
     constexpr size_t HEADER = sizeof(SymbolArena::Block);
     if (size > SIZE_MAX / 2 - HEADER - alignment) throw std::bad_alloc();
     size_t bytes = HEADER + size + alignment;
@@ -169,16 +170,16 @@ inline void take_new_arena_block(SymbolArena& arena, size_t size, size_t alignme
 }
 
 // size bytes at an alignment that is a power of two.
-inline void* take_from_arena(SymbolArena& arena, size_t size, size_t alignment) {
+inline void* allocate_from_arena(SymbolArena& arena, size_t size, size_t alignment) {
     size_t skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
     if (size + skip > arena.left) {
-        take_new_arena_block(arena, size, alignment);
+        add_arena_block(arena, size, alignment);
         skip = (0 - reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
     }
-    char* taken = arena.next + skip;
-    arena.next = taken + size;
+    char* allocated = arena.next + skip;
+    arena.next = allocated + size;
     arena.left -= skip + size;
-    return taken;
+    return allocated;
 }
 
 // The table's order is a B-tree of entry numbers. Leaves hold the numbers in
@@ -217,7 +218,7 @@ struct SymbolTable {
     // blocks of ENTRIES_PER_BLOCK from the arena. Entries never move.
     static constexpr unsigned BLOCK_BITS = 9;
     static constexpr uint32_t ENTRIES_PER_BLOCK = uint32_t{1} << BLOCK_BITS;
-    std::vector<SymbolSlot*> entry_blocks;
+    std::vector<SymbolRecord*> entry_blocks;
     uint32_t entry_count = 0;
     // The tree: height 0 while the table is empty, 1 while its root is a leaf.
     SymbolNode root{};
@@ -233,7 +234,7 @@ struct SymbolTable {
     // is taken. Kept only once the source has looked a name up; a source of
     // EQUs alone never does.
     static constexpr unsigned RECENT_SLOT_BITS = 8;
-    std::array<SymbolSlot*, size_t{1} << RECENT_SLOT_BITS> recent{};
+    std::array<SymbolRecord*, size_t{1} << RECENT_SLOT_BITS> recent{};
     bool names_looked_up = false;
     // Where the next name is likely to go: sources often define names in
     // ascending order (above the highest, in last_leaf), or as several
@@ -248,8 +249,8 @@ struct SymbolTable {
     std::string folded_name;  // a name given in lower case, folded for the search
 };
 
-// Slots of code_buffer that are always there: more than any instruction needs.
-inline constexpr size_t MIN_CODE_SLOTS = 16;
+// Bytes of code_buffer that are always there: more than any instruction needs.
+inline constexpr size_t MIN_CODE_BYTES = 16;
 
 // What a directive asks of the other subsystems. The driver hands each request
 // to its owner once the statement is done, before the line is listed.
@@ -266,7 +267,7 @@ struct DirectiveRequests {
 
 // The statement's bytes and what the listing shows for it. Written by z80/.
 struct CodeState {
-    std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_SLOTS, 0);
+    std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_BYTES, 0);
     size_t code_length = 0;  // a directive may produce any number of bytes
     uint16_t listing_address = 0;
     bool line_listable = true;  // cleared by PAGE and TITLE
@@ -292,7 +293,7 @@ struct ObjectState {
 };
 
 struct AssemblyState {
-    Options options;
+    AssemblyOptions options;
     DriverState driver;
     ErrorState errors;
     ReaderState reader;

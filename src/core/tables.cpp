@@ -130,17 +130,6 @@ constexpr RegisterEntry register_table[REGISTER_TABLE_SIZE] = {
 
 constexpr uint16_t im_mode_table[3] = {0x00, 0x10, 0x18};
 
-int16_t compare_name(const char* row_name, std::string_view key) {
-    for (size_t i = 0;; ++i) {
-        // Bytes compare as signed values; the key's end reads as a NUL.
-        int16_t a = static_cast<signed char>(row_name[i]);
-        int16_t b = i < key.size() ? static_cast<signed char>(key[i]) : 0;
-        if (a != b) return static_cast<int16_t>(a - b);
-        if (b == 0) return 0;
-        // Row names end within their six bytes, so a never runs past the row.
-    }
-}
-
 namespace {
 
 // Longest name in a table: a longer key cannot be in it, which spares the
@@ -160,9 +149,9 @@ constexpr size_t LONGEST_MNEMONIC = longest_name(opcode_table);
 constexpr size_t LONGEST_REGISTER = longest_name(register_table);
 static_assert(LONGEST_MNEMONIC <= 8 && LONGEST_REGISTER <= 8, "a name must fit in one word");
 
-// A name of up to eight bytes as one number, its first byte lowest. The
-// comparison of names reads a zero byte in a key as its end, so nothing after
-// one is part of the number.
+// A name of up to eight bytes as one number, its first byte lowest. A lookup
+// reads a zero byte in a key as its end, so nothing after one is part of the
+// number.
 constexpr uint64_t packed_name(std::string_view name) {
     uint64_t packed = 0;
     for (size_t i = 0; i < name.size() && name[i] != 0; ++i) {
@@ -270,7 +259,7 @@ const Row* find_by_hash(const Row (&table)[N], const HashIndex<N, SLOT_BITS>& in
 
 // A key longer than every name of the table cannot be in it; the others are
 // found by the hash. Key bytes of 0x80 or more never equal a row's byte, so they
-// never match, as in the signed comparison of names.
+// never match.
 const OpcodeEntry* lookup_opcode(std::string_view name) {
     if (name.size() > LONGEST_MNEMONIC) return nullptr;
     return find_by_hash(opcode_table, OPCODE_INDEX, name);

@@ -106,28 +106,8 @@ extern const OpcodeEntry opcode_table[OPCODE_TABLE_SIZE];
 extern const RegisterEntry register_table[REGISTER_TABLE_SIZE];
 extern const uint16_t im_mode_table[3];
 
-// Signed byte-wise comparison of a row's name with a key: 0 when equal, negative
-// when the row sorts first. A key byte of 0x80 or more therefore never matches.
-int16_t compare_name(const char* row_name, std::string_view key);
-
-// A binary search of rows sorted by compare_name: the order the tables keep.
-template <typename Row>
-const Row* search_table(const Row* first, const Row* past_last, std::string_view key) {
-    const Row* low = first;
-    const Row* high = past_last;
-    for (;;) {
-        const Row* probe = low + (high - low) / 2;
-        int16_t result = compare_name(probe->name, key);
-        if (result == 0) return probe;
-        if (probe == low) return nullptr;
-        if (result < 0) {
-            low = probe;
-        } else {
-            high = probe;
-        }
-    }
-}
-
+// The row of that name, or nullptr. A zero byte in the name ends it, and a byte
+// of 0x80 or more matches no row.
 const OpcodeEntry* lookup_opcode(std::string_view name);
 const RegisterEntry* lookup_register(std::string_view name);
 // lookup_opcode for a name of at most eight bytes, none of them zero, given as

@@ -13,7 +13,7 @@ namespace {
 uint8_t option_flag(bool on) { return on ? 255 : 0; }
 
 void set_options(AssemblyState& state, const Options& options) {
-    ::Options& set = state.options;
+    AssemblyOptions& set = state.options;
     set.case_sensitive = option_flag(options.case_sensitive);
     set.full_listing = option_flag(options.full_listing);
     set.intel_hex = option_flag(options.intel_hex);

@@ -46,11 +46,11 @@ void report_statement(AssemblyState& state) {
 void finish_report(AssemblyState& state) {
     if (state.driver.report == nullptr) return;
     ReportState& report = *state.driver.report;
-    visit_in_name_order(state.symbols, [&](const SymbolSlot& slot) {
+    visit_in_name_order(state.symbols, [&](const SymbolRecord& record) {
         ravlin::SymbolReport symbol;
-        symbol.name = std::string(slot.name());
-        symbol.value = slot.entry.value;
-        auto defined = report.definition_lines.find(&slot.entry);
+        symbol.name = std::string(record.name());
+        symbol.value = record.entry.value;
+        auto defined = report.definition_lines.find(&record.entry);
         symbol.line = defined == report.definition_lines.end() ? 0 : defined->second;
         report.sink->symbols.push_back(std::move(symbol));
     });

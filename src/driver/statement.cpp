@@ -13,9 +13,9 @@ namespace {
 
 bool is_blank(unsigned ch) { return ch == ' ' || ch == '\t'; }
 
-// The label as read: a ':' that ends it is not part of the name, and a register
-// name is no label.
-void take_label(AssemblyState& state, std::string_view label) {
+// Stores the label as read in label_text: a ':' that ends it is not part of the
+// name, and a register name is no label.
+void store_label(AssemblyState& state, std::string_view label) {
     if (label.empty()) return;
     if (label.back() == ':') label.remove_suffix(1);
     if (lookup_register(label) != nullptr) {
@@ -25,7 +25,9 @@ void take_label(AssemblyState& state, std::string_view label) {
     state.driver.label_text = label;
 }
 
-void take_mnemonic(AssemblyState& state, std::string_view mnemonic, uint64_t packed = 0) {
+// Finds the mnemonic's row, current_opcode, by its packed bytes when given; an
+// unknown one is an error.
+void look_up_mnemonic(AssemblyState& state, std::string_view mnemonic, uint64_t packed = 0) {
     DriverState& driver = state.driver;
     driver.mnemonic_text = mnemonic;
     driver.current_opcode = packed != 0 ? lookup_packed_opcode(packed) : lookup_opcode(mnemonic);
@@ -44,7 +46,7 @@ void read_label_field(AssemblyState& state, unsigned first) {
         return;
     }
     unget_char(state, first);
-    take_label(state, read_name_view(state, state.driver.label_storage));
+    store_label(state, read_name_view(state, state.driver.label_storage));
 }
 
 void read_mnemonic_field(AssemblyState& state) {
@@ -55,7 +57,18 @@ void read_mnemonic_field(AssemblyState& state) {
         return;
     }
     unget_char(state, ch);
-    take_mnemonic(state, read_mnemonic_view(state, state.driver.mnemonic_storage));
+    look_up_mnemonic(state, read_mnemonic_view(state, state.driver.mnemonic_storage));
+}
+
+// The fields of a line that read_line_fields leaves to the general way, character
+// by character: out of line, as most lines never come here.
+[[gnu::noinline]] int read_fields_by_char(AssemblyState& state) {
+    unsigned first = next_char(state);
+    if (state.reader.line_state == END_OF_SOURCE) return 1;
+    read_label_field(state, first);
+    skip_blanks(state);
+    read_mnemonic_field(state);
+    return 0;
 }
 
 // The label and mnemonic fields. Returns non-zero when the source ended first.
@@ -64,16 +77,12 @@ int read_fields(AssemblyState& state) {
     DriverState& driver = state.driver;
     LineFields fields;
     if (read_line_fields(state, driver.label_storage, driver.mnemonic_storage, fields)) {
-        take_label(state, fields.label);
-        if (!fields.mnemonic.empty()) take_mnemonic(state, fields.mnemonic, fields.packed_mnemonic);
+        store_label(state, fields.label);
+        if (!fields.mnemonic.empty())
+            look_up_mnemonic(state, fields.mnemonic, fields.packed_mnemonic);
         return 0;
     }
-    unsigned first = next_char(state);
-    if (state.reader.line_state == END_OF_SOURCE) return 1;
-    read_label_field(state, first);
-    skip_blanks(state);
-    read_mnemonic_field(state);
-    return 0;
+    return read_fields_by_char(state);
 }
 
 void check_rest_of_line(AssemblyState& state) {

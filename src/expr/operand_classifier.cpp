@@ -31,7 +31,7 @@ uint16_t classify_bracketed_register(AssemblyState& state, uint16_t reg, uint16_
                 // between them, the usual displacement, needs no evaluation.
                 bool minus = after.value == '-';
                 uint16_t number = 0;
-                if (take_decimal_then_close(state, number)) {
+                if (read_decimal_then_close(state, number)) {
                     value = minus ? static_cast<uint16_t>(0 - number) : number;
                 } else {
                     unget_token(state);

@@ -1,8 +1,8 @@
-// The message formatter: the way messages are produced (the listing and the object
-// file, whose lines have fixed columns, are written directly). Its conversion
-// language looks like printf's but is its own: the width is also a maximum, every
-// conversion takes one argument, hexadecimal is upper case, and an unknown
-// conversion character prints itself.
+// The message formatter: the way messages to standard error and the listing's
+// error total are produced (the listing and the object file, whose lines have
+// fixed columns, are written directly). A message has two conversions, "%u" (a
+// 16-bit number in decimal) and "%s" (a text); every conversion uses one
+// argument, and any other character after a '%' prints itself.
 #pragma once
 
 #include <array>
@@ -15,17 +15,16 @@
 
 #include "core/output_file.h"
 
-// One argument: a 16-bit number, or a text for "%s".
+// One argument: a 16-bit number for "%u", or a text for "%s".
 struct MessageArg {
     constexpr MessageArg() = default;
     constexpr MessageArg(uint16_t number) : number(number) {}
-    constexpr MessageArg(std::string_view text) : text(text), is_text(true) {}
-    constexpr MessageArg(const char* text) : text(text), is_text(true) {}
-    MessageArg(const std::string& text) : text(text), is_text(true) {}
+    constexpr MessageArg(std::string_view text) : text(text) {}
+    constexpr MessageArg(const char* text) : text(text) {}
+    MessageArg(const std::string& text) : text(text) {}
 
     std::string_view text;
     uint16_t number = 0;
-    bool is_text = false;
 };
 
 using MessageArgs = std::span<const MessageArg>;
@@ -50,8 +49,8 @@ inline constexpr std::array<char, 512> HEX_PAIRS = [] {
     return pairs;
 }();
 
-// The byte as two upper-case hexadecimal digits at `to`, as "%02x" would write
-// it; returns the end of the digits.
+// The byte as two upper-case hexadecimal digits at `to`; returns the end of the
+// digits.
 inline char* put_hex_byte(char* to, uint8_t value) {
     std::memcpy(to, &HEX_PAIRS[2 * value], 2);
     return to + 2;

@@ -197,8 +197,8 @@ void list_line(AssemblyState& state) {
 }
 
 void walk_symbols(AssemblyState& state) {
-    visit_in_name_order(state.symbols, [&state](const SymbolSlot& slot) {
-        write_symbol(state, slot.name(), slot.entry);
+    visit_in_name_order(state.symbols, [&state](const SymbolRecord& record) {
+        write_symbol(state, record.name(), record.entry);
     });
 }
 

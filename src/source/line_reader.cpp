@@ -274,16 +274,6 @@ std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) 
     return upper_cased(read_name_run(state, storage), storage);
 }
 
-void read_name(AssemblyState& state, std::string& buffer) {
-    std::string storage;
-    buffer.assign(read_name_view(state, storage));
-}
-
-void read_mnemonic(AssemblyState& state, std::string& buffer) {
-    std::string storage;
-    buffer.assign(read_mnemonic_view(state, storage));
-}
-
 namespace {
 
 // The fields are read from a line that a newline ends (or a carriage return

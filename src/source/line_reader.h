@@ -26,9 +26,9 @@ unsigned next_char_slow(AssemblyState& state);
 // The line has been read to its end, with nothing handed back: ends it as
 // next_char would there, and returns the newline.
 unsigned reach_line_end(AssemblyState& state);
-// The scanner has read the line's own bytes straight up to `to`, which is within
-// the line and not past read_limit.
-inline void take_line_bytes(AssemblyState& state, const char* to) {
+// Moves the read position on to `to`: the scanner has read the line's own bytes
+// straight up to there, which is within the line and not past read_limit.
+inline void advance_to(AssemblyState& state, const char* to) {
     state.reader.source_position = static_cast<size_t>(to - state.reader.source.data());
 }
 
@@ -139,13 +139,13 @@ inline unsigned peek_after_blanks(AssemblyState& state) {
     unget_char(state, ch);
     return ch;
 }
-void read_name(AssemblyState& state, std::string& buffer);
-void read_mnemonic(AssemblyState& state, std::string& buffer);
-
-// The same as read_name and read_mnemonic, without a copy where none is needed:
+// After any blanks, a name: the run of name characters, with the first other
+// character left unread; empty when none starts there. A name is folded to
+// upper case unless names are case-sensitive (-c), a mnemonic always. Each gives
 // the name as it stands in the line when folding changes nothing, else its
-// folded form in storage. They take every case the line's own fast paths leave:
-// dropped bytes, comments, the line end, pushed-back characters and folding.
+// folded form in storage, and handles every case the line's own fast paths
+// leave: dropped bytes, comments, the line end, pushed-back characters and
+// folding.
 std::string_view read_name_view(AssemblyState& state, std::string& storage);
 std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage);
 // The label and mnemonic fields of a line, as read_line_fields finds them.

@@ -55,8 +55,9 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
     state.scanner.current_token.value = value;
 }
 
-// The token_text just read as a name that names no register: a symbol's value.
-void take_symbol(AssemblyState& state) {
+// Makes the current token the value of the symbol that token_text names (a name
+// just read that names no register).
+void set_symbol_token(AssemblyState& state) {
     const SymbolEntry* symbol = find_symbol(state, state.scanner.token_text);
     if (symbol == nullptr) {
         set_token(state, TOKEN_VALUE, 0);
@@ -69,19 +70,20 @@ void take_symbol(AssemblyState& state) {
     }
 }
 
-// The token_text just read as a name: a register, or a symbol's value.
-void take_name(AssemblyState& state) {
+// Makes the current token what the name just read into token_text stands for: a
+// register, or a symbol's value.
+void set_name_token(AssemblyState& state) {
     if (const RegisterEntry* reg = lookup_register(state.scanner.token_text)) {
         set_token(state, reg->kind_word, reg->register_code);
         return;
     }
-    take_symbol(state);
+    set_symbol_token(state);
 }
 
 void scan_name(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
     state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
-    take_name(state);
+    set_name_token(state);
 }
 
 // The last character of the run decides the radix, before any digit is checked.
@@ -245,7 +247,7 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
 }
 
 [[gnu::noinline]] const Token& symbol_token(AssemblyState& state) {
-    take_symbol(state);
+    set_symbol_token(state);
     return state.scanner.current_token;
 }
 
@@ -258,7 +260,7 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
                                                  TokenStart start) {
     state.scanner.token_text = upper_cased_copy(text, state.scanner.token_storage);
     if (start == TokenStart::number) return number_token(state);
-    take_name(state);
+    set_name_token(state);
     return state.scanner.current_token;
 }
 
@@ -284,16 +286,15 @@ const Token& scan_token_in_line(AssemblyState& state) {
     }
     Token& token = state.scanner.current_token;
     if (start == TokenStart::comma) {
-        take_line_bytes(state, p + 1);
+        advance_to(state, p + 1);
         token.kind_word = TOKEN_COMMA;
         return token;
     }
     if (start == TokenStart::operator_character) {
-        // A '*' as the line's first byte begins a comment.
-        if (*p == '*' && static_cast<size_t>(p - data) == reader.line_start)
-            return scan_token_general(state);
+        // Even a '*': one that begins a line makes it a comment line, which
+        // reading the statement's fields, before any token, has ended.
         OperatorEntry op = OPERATORS[static_cast<unsigned char>(*p)];
-        take_line_bytes(state, p + 1);
+        advance_to(state, p + 1);
         token.kind_word = op.kind_word;
         token.value = op.code;
         return token;
@@ -307,7 +308,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
     // A byte the reader drops does not end a name: what follows it may continue it.
     if (end != limit && !is_statement_char(static_cast<unsigned char>(*end)))
         return scan_token_general(state);
-    take_line_bytes(state, end);
+    advance_to(state, end);
     std::string_view text(p, static_cast<size_t>(end - p));
     if ((seen & LOWER_CASE) != 0 && !state.options.case_sensitive)
         return folded_name_token(state, text, start);
@@ -333,7 +334,7 @@ const Token& scan_token_in_line(AssemblyState& state) {
 
 }  // namespace
 
-bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
+bool read_decimal_then_close(AssemblyState& state, uint16_t& value) {
     const ReaderState& reader = state.reader;
     if (!SHORT_PATHS || reader.read_limit == 0 || state.scanner.token_pushed_back) return false;
     const char* const data = reader.source.data();
@@ -351,7 +352,7 @@ bool take_decimal_then_close(AssemblyState& state, uint16_t& value) {
     const char* const digits_end = p;
     p = skip_blank_bytes(p, limit);
     if (p == limit || *p != ')') return false;
-    take_line_bytes(state, p + 1);
+    advance_to(state, p + 1);
     state.scanner.token_text = std::string_view(digits, static_cast<size_t>(digits_end - digits));
     set_token(state, OPERATORS[')'].kind_word, ')');
     value = static_cast<uint16_t>(number);

@@ -37,4 +37,4 @@ void convert_number(AssemblyState& state, unsigned radix);
 // reads both, leaves the parenthesis the current token and gives the digits'
 // value, as the evaluator would read them. Returns false, having read nothing,
 // for anything else.
-bool take_decimal_then_close(AssemblyState& state, uint16_t& value);
+bool read_decimal_then_close(AssemblyState& state, uint16_t& value);

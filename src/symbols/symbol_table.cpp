@@ -114,8 +114,8 @@ size_t recent_slot(const SymbolKey& key) {
                                (64 - SymbolTable::RECENT_SLOT_BITS));
 }
 
-void remember(SymbolTable& table, SymbolSlot& slot) {
-    if (table.names_looked_up) table.recent[recent_slot(key_of(slot))] = &slot;
+void remember(SymbolTable& table, SymbolRecord& record) {
+    if (table.names_looked_up) table.recent[recent_slot(key_of(record))] = &record;
 }
 
 // Pass 2's search for a definition: the entry after the last one defined is
@@ -130,10 +130,10 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
         if (!place.found) return nullptr;
         number = place.leaf->numbers[place.place];
     }
-    SymbolSlot& slot = numbered_entry(table, number);
-    remember(table, slot);
+    SymbolRecord& record = numbered_entry(table, number);
+    remember(table, record);
     table.expected_definition = number + 1;
-    return &slot.entry;
+    return &record.entry;
 }
 
 // The table's own copy of a name, with a zero byte after it. A name of up to
@@ -141,7 +141,7 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
 // its storage is at least eight bytes for that.
 std::string_view stored_name(SymbolArena& arena, const SymbolKey& key) {
     size_t size = key.name.size();
-    char* characters = static_cast<char*>(take_from_arena(arena, size < 8 ? 8 : size + 1, 1));
+    char* characters = static_cast<char*>(allocate_from_arena(arena, size < 8 ? 8 : size + 1, 1));
     if (size <= 8) {
         uint64_t word = key.prefix;
         if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
@@ -192,27 +192,29 @@ bool quick_place(const SymbolTable& table, const SymbolKey& key, TreePlace& quic
     return true;
 }
 
-// The slot for entry number entry_count, in a block of the arena's that is
-// taken when the last one is full.
-SymbolSlot& next_entry_slot(SymbolTable& table) {
+// The record for entry number entry_count, in a block of the arena's that is
+// allocated when the last one is full.
+SymbolRecord& next_entry_record(SymbolTable& table) {
     uint32_t number = table.entry_count;
     if ((number >> SymbolTable::BLOCK_BITS) == table.entry_blocks.size()) {
-        void* block = take_from_arena(
-            table.arena, SymbolTable::ENTRIES_PER_BLOCK * sizeof(SymbolSlot), alignof(SymbolSlot));
+        void* block =
+            allocate_from_arena(table.arena, SymbolTable::ENTRIES_PER_BLOCK * sizeof(SymbolRecord),
+                                alignof(SymbolRecord));
         table.entry_blocks.reserve(table.entry_blocks.size() + 1);
-        table.entry_blocks.push_back(static_cast<SymbolSlot*>(block));
+        table.entry_blocks.push_back(static_cast<SymbolRecord*>(block));
     }
     return numbered_entry(table, number);
 }
 
-// A new entry at place (from quick_place or search_tree): its slot, its name
-// and its place in the tree are all taken before the entry counts, so that
+// A new entry at place (from quick_place or search_tree): its record, its name
+// and its place in the tree are all allocated before the entry counts, so that
 // std::bad_alloc on the way leaves the table as it was.
-SymbolSlot& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& place) {
+SymbolRecord& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& place) {
     SymbolTable& table = state.symbols;
     std::string_view name = kept_name(state, key);
-    SymbolSlot& slot = next_entry_slot(table);
-    slot = SymbolSlot{key.prefix, name.data(), static_cast<uint32_t>(name.size()), SymbolEntry{}};
+    SymbolRecord& record = next_entry_record(table);
+    record =
+        SymbolRecord{key.prefix, name.data(), static_cast<uint32_t>(name.size()), SymbolEntry{}};
     // A place found without a search has no path for a split to climb.
     if (place.leaf == nullptr || place.leaf->count == SymbolLeaf::CAPACITY) {
         if (table.height == 0) plant_tree(table);
@@ -225,7 +227,7 @@ SymbolSlot& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& pla
         table.inner_leaf = place.leaf;
         table.inner_place = place.place;
     }
-    return slot;
+    return record;
 }
 
 }  // namespace
@@ -245,9 +247,9 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
         return report_overflow(state);
     }
     try {
-        SymbolSlot& slot = add_entry(state, key, place);
-        remember(table, slot);
-        return &slot.entry;
+        SymbolRecord& record = add_entry(state, key, place);
+        remember(table, record);
+        return &record.entry;
     } catch (const std::bad_alloc&) {
         return report_overflow(state);
     }
@@ -256,7 +258,7 @@ SymbolEntry* find_or_add_symbol(AssemblyState& state, std::string_view name) {
 const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     SymbolKey key = folded_key(state, name);
     SymbolTable& table = state.symbols;
-    SymbolSlot*& recent = table.recent[recent_slot(key)];
+    SymbolRecord*& recent = table.recent[recent_slot(key)];
     if (SHORT_PATHS && recent != nullptr && same_name(key_of(*recent), key)) return &recent->entry;
     table.names_looked_up = true;
     if (table.height == 0) return nullptr;

@@ -7,7 +7,7 @@ namespace {
 
 template <typename Node>
 Node* new_node(SymbolTable& table) {
-    return new (take_from_arena(table.arena, sizeof(Node), alignof(Node))) Node;
+    return new (allocate_from_arena(table.arena, sizeof(Node), alignof(Node))) Node;
 }
 
 // The child a name belongs under: the first whose separator is above it.

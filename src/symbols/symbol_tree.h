@@ -7,12 +7,14 @@
 
 #include "core/assembly_state.h"
 
-inline SymbolSlot& numbered_entry(const SymbolTable& table, uint32_t number) {
+inline SymbolRecord& numbered_entry(const SymbolTable& table, uint32_t number) {
     return table.entry_blocks[number >> SymbolTable::BLOCK_BITS]
                              [number & (SymbolTable::ENTRIES_PER_BLOCK - 1)];
 }
 
-inline SymbolKey key_of(const SymbolSlot& slot) { return SymbolKey{slot.prefix, slot.name()}; }
+inline SymbolKey key_of(const SymbolRecord& record) {
+    return SymbolKey{record.prefix, record.name()};
+}
 
 // Byte-by-byte order of unsigned values; a name that is a prefix of another sorts first.
 inline bool name_before(const SymbolKey& a, const SymbolKey& b) {
@@ -62,7 +64,7 @@ void plant_tree(SymbolTable& table);
 // of its own when the leaf after it holds half (or there is none), so that
 // names added in ascending order fill their leaves, and any other place splits
 // the leaf in halves; only the branches above the highest name keep all their
-// children. Every node a split needs is taken first, so that std::bad_alloc
+// children. Every node a split needs is allocated first, so that std::bad_alloc
 // leaves the tree as it was. The place is then the leaf and place where the
 // number stands.
 void add_to_tree(SymbolTable& table, TreePlace& place, uint32_t number);
@@ -75,7 +77,7 @@ inline void add_to_leaf(SymbolLeaf& leaf, uint32_t place, uint32_t number) {
     ++leaf.count;
 }
 
-// Calls visit(const SymbolSlot&) for every entry, in name order.
+// Calls visit(const SymbolRecord&) for every entry, in name order.
 template <typename Visit>
 void visit_in_name_order(const SymbolTable& table, Visit&& visit) {
     for (const SymbolLeaf* leaf = table.first_leaf; leaf != nullptr; leaf = leaf->next) {

@@ -77,15 +77,15 @@ void encode_bit(AssemblyState& state, CodeCursor& cursor) {
 }
 
 void encode_inc_dec(AssemblyState& state, CodeCursor& cursor) {
-    size_t opcode_slot = 0;
+    size_t opcode_index = 0;
     uint16_t operand = classify_operand(state);
     if (operand == REG_IX || operand == REG_IY) {
         insert_prefix(state, cursor, operand);
-        opcode_slot = 1;
+        opcode_index = 1;
     }
     if (operand == REG_BC || operand == REG_DE || operand == REG_HL || operand == REG_SP ||
         operand == REG_IX || operand == REG_IY) {
-        uint8_t& opcode = code_byte(state, opcode_slot);
+        uint8_t& opcode = code_byte(state, opcode_index);
         // INC rr is 00rr0011, DEC rr 00rr1011. (operand & 7) is 2*rr and the 8-bit
         // opcode 0000010d (d set for DEC): their XOR times 8 is 00 r'r d000 with the
         // top bit of rr flipped, which ^ 0x23 flips back while adding 011.
@@ -94,14 +94,14 @@ void encode_inc_dec(AssemblyState& state, CodeCursor& cursor) {
     }
     if (is_index_class(operand)) {
         insert_prefix(state, cursor, operand);
-        opcode_slot = 1;
+        opcode_index = 1;
         append_byte(state, cursor, state.expression.operand_value & 0xFF);
         operand = OPERAND_IND_HL;
     }
     if (is_value_class(operand)) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
     } else if (operand <= REG_A) {
-        add_to(code_byte(state, opcode_slot), operand * 8u);
+        add_to(code_byte(state, opcode_index), operand * 8u);
     } else {
         record_error(state, ERR_INVALID_REGISTER);
     }

@@ -7,17 +7,17 @@
 
 namespace {
 
-// The slot of the main opcode byte moves up by one when a prefix goes in front.
+// The index of the main opcode byte moves up by one when a prefix goes in front.
 struct LdCode {
     AssemblyState& state;
     CodeCursor& cursor;
-    size_t opcode_slot = 0;
+    size_t opcode_index = 0;
 
-    uint8_t& opcode() { return code_byte(state, opcode_slot); }
+    uint8_t& opcode() { return code_byte(state, opcode_index); }
     void add(unsigned amount) { opcode() = static_cast<uint8_t>(opcode() + amount); }
     void prefix(uint16_t operand_class) {
         insert_prefix(state, cursor, operand_class);
-        ++opcode_slot;
+        ++opcode_index;
     }
 };
 

@@ -7,9 +7,9 @@
 #include "source/token_scanner.h"
 #include "symbols/symbol_table.h"
 
-// An instruction uses at most five slots; the buffer never has fewer than
-// MIN_CODE_SLOTS, so the encoder never needs to grow it.
-uint8_t& code_byte(AssemblyState& state, size_t slot) { return state.code.code_buffer[slot]; }
+// An instruction uses at most five bytes; the buffer never has fewer than
+// MIN_CODE_BYTES, so the encoder never needs to grow it.
+uint8_t& code_byte(AssemblyState& state, size_t index) { return state.code.code_buffer[index]; }
 
 uint8_t& opcode_byte(AssemblyState& state, const CodeCursor& cursor) {
     return code_byte(state, cursor.index);
@@ -27,8 +27,8 @@ void append_word(AssemblyState& state, CodeCursor& cursor, uint16_t word) {
 
 void insert_prefix(AssemblyState& state, CodeCursor& cursor, uint16_t operand_class) {
     ++cursor.index;
-    for (size_t slot = cursor.index; slot > 0; --slot) {
-        state.code.code_buffer[slot] = state.code.code_buffer[slot - 1];
+    for (size_t i = cursor.index; i > 0; --i) {
+        state.code.code_buffer[i] = state.code.code_buffer[i - 1];
     }
     uint8_t prefix = 0xED;
     if (operand_class == REG_IX || operand_class == OPERAND_INDEX_IX) prefix = 0xDD;
@@ -48,7 +48,7 @@ void operand_error(AssemblyState& state, uint16_t operand_class) {
                  operand_class >= OPERAND_IMMEDIATE ? ERR_EXPRESSION_SYNTAX : ERR_INVALID_REGISTER);
 }
 
-bool take_condition(uint16_t& operand_class, uint16_t last) {
+bool convert_to_condition(uint16_t& operand_class, uint16_t last) {
     if (operand_class == REG_C) operand_class = COND_C;
     return operand_class >= COND_NZ && operand_class <= last;
 }
@@ -157,7 +157,7 @@ void encode_ret(AssemblyState& state, CodeCursor& cursor) {
     uint16_t condition = classify_operand(state);
     if (condition == OPERAND_NONE) {
         opcode_byte(state, cursor) = 0xC9;
-    } else if (take_condition(condition)) {
+    } else if (convert_to_condition(condition)) {
         opcode_byte(state, cursor) =
             static_cast<uint8_t>(opcode_byte(state, cursor) + condition_field(condition));
     } else {
@@ -188,7 +188,7 @@ void encode_call_jp(AssemblyState& state, CodeCursor& cursor, bool is_jp) {
         append_word(state, cursor, state.expression.operand_value);
         return;
     }
-    if (take_condition(first)) {
+    if (convert_to_condition(first)) {
         opcode = static_cast<uint8_t>(opcode + condition_field(first));
     } else {
         record_error(state, ERR_EXPRESSION_SYNTAX);
@@ -216,7 +216,7 @@ void encode_jr(AssemblyState& state, CodeCursor& cursor) {
         append_displacement(state, cursor);
         return;
     }
-    if (!take_condition(first, COND_C)) {
+    if (!convert_to_condition(first, COND_C)) {
         append_byte(state, cursor, 0xFE);
         record_error(state, ERR_EXPRESSION_SYNTAX);
         return;

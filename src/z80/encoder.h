@@ -11,13 +11,13 @@ struct AssemblyState;
 void begin_statement_code(AssemblyState& state, uint16_t address);
 void encode_instruction(AssemblyState& state);
 
-// The framework the class routines share. `cursor` is the slot of the last byte
+// The framework the class routines share. `cursor` is the index of the last byte
 // written for the statement.
 struct CodeCursor {
     size_t index = 0;
 };
 
-uint8_t& code_byte(AssemblyState& state, size_t slot);
+uint8_t& code_byte(AssemblyState& state, size_t index);
 uint8_t& opcode_byte(AssemblyState& state, const CodeCursor& cursor);
 void append_byte(AssemblyState& state, CodeCursor& cursor, uint16_t byte);
 void append_word(AssemblyState& state, CodeCursor& cursor, uint16_t word);
@@ -28,7 +28,7 @@ void expect_comma(AssemblyState& state);
 // Error 6 for the value, memory, none and (SP) classes, error 4 for a register form.
 void operand_error(AssemblyState& state, uint16_t operand_class);
 // Turns REG_C into COND_C; true when the class is then a condition up to `last`.
-bool take_condition(uint16_t& operand_class, uint16_t last = 15);
+bool convert_to_condition(uint16_t& operand_class, uint16_t last = 15);
 uint16_t condition_field(uint16_t condition);
 bool is_index_class(uint16_t operand_class);
 

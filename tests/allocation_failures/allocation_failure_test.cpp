@@ -147,24 +147,28 @@ TEST(AllocationFailure, FormatterPassesTheFailureOnAndKeepsAPrefix) {
         const char* what;
         std::string format;
         std::vector<MessageArg> args;
+        std::string expected;
     };
     const std::vector<Case> cases = {
-        {"padding of 300 blanks", "%-300s|", {MessageArg("")}},
-        {"a listing line with a long text",
-         "%04x  %02x %02x %c%5u  %s\n",
-         {MessageArg(uint16_t{0x1234}), MessageArg(uint16_t{0x3E}), MessageArg(uint16_t{1}),
-          MessageArg(uint16_t{'+'}), MessageArg(uint16_t{12}),
-          MessageArg(std::string_view(long_text))}},
-        {"plain text of 600 characters", std::string(600, '-'), {}},
+        {"a message naming a long file",
+         "Unable to access: '%s'\n",
+         {MessageArg(std::string_view(long_text))},
+         "Unable to access: '" + long_text + "'\n"},
+        {"a long text between numbers",
+         "%u  %u %u %s%u\n",
+         {MessageArg(uint16_t{4660}), MessageArg(uint16_t{62}), MessageArg(uint16_t{1}),
+          MessageArg(std::string_view(long_text)), MessageArg(uint16_t{12})},
+         "4660  62 1 " + long_text + "12\n"},
+        {"plain text of 600 characters", std::string(600, '-'), {}, std::string(600, '-')},
         {"many short pieces",
-         std::string(100, 'a') + "%02x%02x%02x%02x" + std::string(200, 'b') + "%5u",
+         std::string(100, 'a') + "%u%u%u%u" + std::string(200, 'b') + "%u",
          {MessageArg(uint16_t{1}), MessageArg(uint16_t{2}), MessageArg(uint16_t{3}),
-          MessageArg(uint16_t{4}), MessageArg(uint16_t{5})}},
+          MessageArg(uint16_t{4}), MessageArg(uint16_t{5})},
+         std::string(100, 'a') + "1234" + std::string(200, 'b') + "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string expected;
-        format_message(expected, c.format, MessageArgs(c.args.data(), c.args.size()));
+        const std::string& expected = c.expected;
         for (bool keep_failing : {false, true}) {
             for (long allowed = 0;; ++allowed) {
                 std::string destination;
@@ -220,7 +224,7 @@ struct TableNames {
 std::vector<std::string_view> listed_names(const AssemblyState& state) {
     std::vector<std::string_view> in_order;
     visit_in_name_order(state.symbols,
-                        [&](const SymbolSlot& slot) { in_order.push_back(slot.name()); });
+                        [&](const SymbolRecord& record) { in_order.push_back(record.name()); });
     return in_order;
 }
 
@@ -314,8 +318,8 @@ TEST(AllocationFailure, ASplitThatFindsNoMemoryLeavesTheSymbolTableAsItWas) {
 // Whole runs.
 
 // A little of everything that allocates: the source, folded and long names,
-// strings, a title, a statement longer than the code buffer's first slots, a
-// line longer than the formatter's buffer, listing, symbol table and object file.
+// strings, a title, a statement longer than the code buffer's first bytes, a
+// listed line of more than 300 bytes, listing, symbol table and object file.
 std::string sample_source() {
     std::string source =
         "* Allocation failures\n"

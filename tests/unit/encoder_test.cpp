@@ -633,15 +633,15 @@ TEST(EncoderFramework, ConditionsAndTheirFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operand_class);
         uint16_t condition = c.operand_class;
-        EXPECT_EQ(take_condition(condition), c.valid);
+        EXPECT_EQ(convert_to_condition(condition), c.valid);
         uint16_t jr_condition = c.operand_class;
-        EXPECT_EQ(take_condition(jr_condition, COND_C), c.valid_for_jr);
+        EXPECT_EQ(convert_to_condition(jr_condition, COND_C), c.valid_for_jr);
         if (c.valid) {
             EXPECT_EQ(condition_field(condition), c.field);
         }
     }
     uint16_t carry = REG_C;
-    take_condition(carry);
+    convert_to_condition(carry);
     EXPECT_EQ(carry, COND_C) << "the register name C becomes the carry condition in place";
 }
 

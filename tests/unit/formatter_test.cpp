@@ -1,6 +1,6 @@
-// The message formatter: its own small conversion language, where the width is
-// also a maximum, every conversion takes one argument, hexadecimal digits are
-// upper case and an unknown conversion character prints itself.
+// The message formatter: "%u" and "%s", each conversion using one argument, and
+// any other character after a '%' printing itself; and the table of hexadecimal
+// pairs the listing and the object file write bytes with.
 #include "output/formatter.h"
 
 #include <gtest/gtest.h>
@@ -45,127 +45,40 @@ struct NumberCase {
     const char* expected;
 };
 
-// The conversions the assembler's own listing, object and message formats use,
-// and the results that follow from the width, fill, sign and justify rules.
 const NumberCase NUMBER_CASES[] = {
-    // Hexadecimal bytes and words: upper case, and the width cuts a longer text
-    // to its first digits.
-    {"%02x", 5, "05"},
-    {"%02x", 0xAB, "AB"},
-    {"%02x", 0x123, "12"},
-    {"%02x", 0xFFFF, "FF"},
-    {"%04x", 5, "0005"},
-    {"%04x", 0xABC, "0ABC"},
-    {"%04x", 0xBEEF, "BEEF"},
-    {"%x", 0xabcd, "ABCD"},
-    {"%x", 0xFA0, "FA0"},
-    {"%x", 0, "0"},
-    // Unsigned decimal.
-    {"%5u", 42, "   42"},
-    {"%5u", 65535, "65535"},
+    // Unsigned decimal, as many digits as the number has.
     {"%u", 0, "0"},
-    {"%u", 65535, "65535"},
+    {"%u", 7, "7"},
+    {"%u", 10, "10"},
+    {"%u", 99, "99"},
+    {"%u", 100, "100"},
     {"%u", 32768, "32768"},
-    {"%2u", 123, "12"},
-    {"%-05u", 12, "12000"},
-    {"%-5u", 12, "12   "},
-    {"%05u", 42, "00042"},
-    // Signed decimal: the sign bit makes a negative number, the sign comes
-    // before any fill and takes one place of the width.
-    {"%d", 65531, "-5"},
-    {"%d", 32768, "-32768"},
-    {"%d", 65535, "-1"},
-    {"%d", 32767, "32767"},
-    {"%d", 0, "0"},
-    {"%5d", 65531, "-   5"},
-    {"%05d", 65531, "-0005"},
-    {"%-5d", 65531, "-5   "},
-    {"%2d", 65535, "-1"},
-    {"%2d", 32768, "-3"},
-    {"%-05d", 65531, "-5000"},
-    {"%1d", 65531, "-5"},  // the sign uses up the width of 1: no limit is left
-    // Octal and binary.
-    {"%o", 8, "10"},
-    {"%o", 65535, "177777"},
-    {"%b", 5, "101"},
-    {"%b", 0, "0"},
-    {"%b", 0x8001, "1000000000000001"},
-    {"%4b", 0xFF, "1111"},
-    // A width of 0, written or not, sets no limit.
-    {"%0u", 42, "42"},
-    {"%0x", 0xABC, "ABC"},
-    {"%-0u", 42, "42"},
-    {"%00005u", 42, "00042"},
-    // Width digits are kept in 16 bits: 65537 wraps to a width of 1.
-    {"%65537u", 42, "4"},
-    // Flags are read only in the order '-', '0', digits: in "%0-5u" the '-' is
-    // the conversion character and "5u" is plain text.
-    {"%0-5u", 7, "-5u"},
-    // The character conversion takes the low byte of its argument.
-    {"%c", '+', "+"},
-    {"%c", 0x141, "A"},
-    {"%3c", 'Z', "  Z"},
-    {"%-3c", 'Z', "Z  "},
-    // Any other conversion character prints itself (width and fill applied)
-    // and consumes its argument all the same.
+    {"%u", 65535, "65535"},
+    // Any other character after a '%' prints itself and uses its argument all
+    // the same.
     {"%X", 0xAB, "X"},
-    {"%D", 7, "D"},
+    {"%d", 7, "d"},
     {"%%", 9, "%"},
-    {"%3X", 1, "  X"},
-    {"%03%", 1, "00%"},
-    // No size letters: in "%ld" the 'l' is the conversion, 'd' plain text.
+    // No widths or size letters: in "%5u" the '5' is the conversion and "u"
+    // plain text, and in "%ld" the 'l'.
+    {"%5u", 42, "5u"},
     {"%ld", 5, "ld"},
-    {"%lx", 5, "lx"},
 };
 
-TEST(Formatter, NumberAndCharacterConversions) {
+TEST(Formatter, NumberConversions) {
     for (const NumberCase& c : NUMBER_CASES) {
         SCOPED_TRACE(std::string(c.format) + " of " + std::to_string(c.value));
         EXPECT_EQ(format(c.format, {MessageArg(c.value)}), c.expected);
     }
 }
 
-TEST(Formatter, HexadecimalNeverHasLowerCaseLetters) {
-    for (unsigned v = 0; v <= 0xFFFF; v += 0x0F1) {
-        std::string text = format("%04x%02x%x", {MessageArg(static_cast<uint16_t>(v)),
-                                                 MessageArg(static_cast<uint16_t>(v & 0xFF)),
-                                                 MessageArg(static_cast<uint16_t>(v))});
-        for (char ch : text) EXPECT_FALSE(ch >= 'a' && ch <= 'z') << text;
-    }
-}
-
-struct TextCase {
-    const char* format;
-    std::string text;
-    std::string expected;
-};
-
 TEST(Formatter, TextConversions) {
-    const std::string nine = "ABCDEFGHI";
-    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
-    const TextCase cases[] = {
-        {"%-8s", "ABC", "ABC     "},
-        {"%-8s", "ABCDEFGHIJ", "ABCDEFGH"},
-        {"%-24s", nine, nine + std::string(15, ' ')},
-        {"%-24s", thirty, thirty.substr(0, 24)},
-        {"%-8s", "", "        "},
-        {"%8s", "", "        "},
-        {"%8s", "ABC", "     ABC"},
-        {"%3s", "ABCDEF", "ABC"},
-        {"%s", "any text at all", "any text at all"},
-        {"%s", "", ""},
-        {"%-08s", "AB", "AB000000"},
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " of '" + c.text + "'");
-        EXPECT_EQ(format(c.format, {MessageArg(c.text)}), c.expected);
-    }
-}
-
-TEST(Formatter, CharacterZeroPrintsNothingButIsStillPadded) {
-    EXPECT_EQ(format("<%c>", {MessageArg(uint16_t{0})}), "<>");
-    EXPECT_EQ(format("<%c>", {MessageArg(uint16_t{0x100})}), "<>");
-    EXPECT_EQ(format("<%3c>", {MessageArg(uint16_t{0})}), "<   >");
+    EXPECT_EQ(format("%s", {MessageArg("any text at all")}), "any text at all");
+    EXPECT_EQ(format("%s", {MessageArg("")}), "");
+    EXPECT_EQ(format("'%s'", {MessageArg(std::string("prog.ASM"))}), "'prog.ASM'");
+    // A number given for a text prints nothing, and a text given for a number 0.
+    EXPECT_EQ(format("<%s>", {MessageArg(uint16_t{5})}), "<>");
+    EXPECT_EQ(format("<%u>", {MessageArg("5")}), "<0>");
 }
 
 TEST(Formatter, EveryConversionConsumesOneArgument) {
@@ -176,14 +89,8 @@ TEST(Formatter, EveryConversionConsumesOneArgument) {
     // Arguments 1, 2, 3 in every case: what is printed shows which one each
     // number conversion received.
     const Case cases[] = {
-        {"%u %u %u", "1 2 3"},
-        {"%%%u", "%2"},
-        {"%X%u%u", "X23"},
-        {"%ld%u", "ld2"},
-        {"%c%u",
-         "\x01"
-         "2"},
-        {"a%%b%%c%u", "a%b%c3"},
+        {"%u %u %u", "1 2 3"}, {"%%%u", "%2"},          {"%X%u%u", "X23"},
+        {"%ld%u", "ld2"},      {"a%%b%%c%u", "a%b%c3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -193,6 +100,12 @@ TEST(Formatter, EveryConversionConsumesOneArgument) {
     }
 }
 
+TEST(Formatter, MissingArgumentsReadAsZeroAndEmpty) {
+    EXPECT_EQ(format("%u error(s).", {}), "0 error(s).");
+    EXPECT_EQ(format("[%s]", {}), "[]");
+    EXPECT_EQ(format("%u %u", {MessageArg(uint16_t{4})}), "4 0");
+}
+
 TEST(Formatter, PlainFormatIsCopiedAndConsumesNothing) {
     EXPECT_EQ(format("S9030000FC\n", {}), "S9030000FC\n");
     EXPECT_EQ(format("no conversions", {MessageArg(uint16_t{5})}), "no conversions");
@@ -200,15 +113,15 @@ TEST(Formatter, PlainFormatIsCopiedAndConsumesNothing) {
 }
 
 TEST(Formatter, MixedTextAndNumbersInOneFormat) {
-    // A listing-style line and an error line, assembled by hand from the rules.
-    EXPECT_EQ(format("%04x %02x%02x%02x", {MessageArg(uint16_t{0x100}), MessageArg(uint16_t{0xDD}),
-                                           MessageArg(uint16_t{0x7E}), MessageArg(uint16_t{5})}),
-              "0100 DD7E05");
+    // The messages the assembler writes, and an error line, by hand from the rules.
+    EXPECT_EQ(format("\n%u error(s) occured in this assembly.\n", {MessageArg(uint16_t{12})}),
+              "\n12 error(s) occured in this assembly.\n");
     EXPECT_EQ(format("  ** ERROR ** - %u - %s\n",
                      {MessageArg(uint16_t{6}), MessageArg("Invalid expression syntax")}),
               "  ** ERROR ** - 6 - Invalid expression syntax\n");
     EXPECT_EQ(format("Unable to access: '%s'\n", {MessageArg("x.ASM")}),
               "Unable to access: 'x.ASM'\n");
+    EXPECT_EQ(format("Invalid option: %s\n", {MessageArg("-z")}), "Invalid option: -z\n");
 }
 
 TEST(Formatter, FormatEndingInLonePercentStaysInsideTheFormat) {
@@ -220,9 +133,9 @@ TEST(Formatter, FormatEndingInLonePercentStaysInsideTheFormat) {
 }
 
 TEST(Formatter, FormatMessageAppendsToTheDestination) {
-    std::string out = "S1";
-    format_message(out, "%02x", {MessageArg(uint16_t{0x13})});
-    EXPECT_EQ(out, "S113");
+    std::string out = "Pass ";
+    format_message(out, "%u... ", {MessageArg(uint16_t{2})});
+    EXPECT_EQ(out, "Pass 2... ");
 }
 
 TEST(WriteMessage, WritesTheFormattedTextWithoutAddingANewline) {
@@ -231,15 +144,13 @@ TEST(WriteMessage, WritesTheFormattedTextWithoutAddingANewline) {
 }
 
 TEST(WriteMessage, LongTextsAreWrittenWhole) {
-    // Far longer than a 150-byte buffer: a listing line of a long source line,
-    // and an option error naming a long argument.
-    std::string line(1000, 'L');
-    line[0] = 'A';
-    line[999] = 'Z';
-    std::string expected_listing = "0000" + std::string(13, ' ') + "    1  " + line + "\n";
-    EXPECT_EQ(written("%04x%13c%5u  %s\n", {MessageArg(uint16_t{0}), MessageArg(uint16_t{' '}),
-                                            MessageArg(uint16_t{1}), MessageArg(line)}),
-              expected_listing);
+    // A file name a thousand characters long, an option error naming a long
+    // argument, and plain text.
+    std::string path(1000, 'L');
+    path[0] = 'A';
+    path[999] = 'Z';
+    EXPECT_EQ(written("Unable to access: '%s'\n", {MessageArg(path)}),
+              "Unable to access: '" + path + "'\n");
 
     std::string argument = "-" + std::string(300, 'q');
     EXPECT_EQ(written("Invalid option: %s\n", {MessageArg(argument)}),
@@ -258,7 +169,23 @@ TEST(WriteMessage, TextWithZeroBytesIsWrittenWhole) {
     EXPECT_EQ(written("[%s]\n", {MessageArg(line)}), expected);
     const std::string only_zeros(3, '\0');
     EXPECT_EQ(written("%s|", {MessageArg(only_zeros)}), only_zeros + "|");
-    EXPECT_EQ(written("%-5s|", {MessageArg(only_zeros)}), only_zeros + "  |");
+}
+
+// The listing and the object records write a byte's digits from a table of
+// pairs: upper-case hexadecimal, the high digit first.
+TEST(HexPairs, EveryByteIsItsTwoDigits) {
+    const char digits[] = "0123456789ABCDEF";
+    for (unsigned value = 0; value < 256; ++value) {
+        char text[3] = {'?', '?', '?'};
+        char* end = put_hex_byte(text, static_cast<uint8_t>(value));
+        ASSERT_EQ(end, text + 2);
+        EXPECT_EQ(text[0], digits[value / 16]) << value;
+        EXPECT_EQ(text[1], digits[value % 16]) << value;
+        EXPECT_EQ(text[2], '?') << "nothing past the two digits is written";
+    }
+    char text[2];
+    put_hex_byte(text, 0xA5);
+    EXPECT_EQ(std::string(text, 2), "A5");
 }
 
 }  // namespace

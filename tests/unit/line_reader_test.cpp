@@ -374,12 +374,12 @@ TEST(LineReader, VeryLongLinesAreReadAndKeptWhole) {
 struct NameCase {
     const char* source;
     bool case_sensitive;
-    bool mnemonic;  // read_mnemonic rather than read_name
+    bool mnemonic;  // read_mnemonic_view rather than read_name_view
     std::string name;
     unsigned next;  // the character left unread
 };
 
-TEST(LineReader, ReadNameAndReadMnemonic) {
+TEST(LineReader, ReadNameViewAndReadMnemonicView) {
     const NameCase cases[] = {
         {"abc:d?e+1", false, false, "ABC:D?E", '+'},
         {"abc:d?e+1", true, false, "abc:d?e", '+'},
@@ -426,13 +426,10 @@ TEST(LineReader, ReadNameAndReadMnemonic) {
                      (c.mnemonic ? " as mnemonic" : ""));
         Reader reader(std::string(c.source) + "\n", c.case_sensitive);
         ASSERT_EQ(begin_line(reader.state), 0);
-        std::string buffer = "stale";
-        if (c.mnemonic) {
-            read_mnemonic(reader.state, buffer);
-        } else {
-            read_name(reader.state, buffer);
-        }
-        EXPECT_EQ(buffer, c.name);
+        std::string storage = "stale";
+        std::string_view name = c.mnemonic ? read_mnemonic_view(reader.state, storage)
+                                           : read_name_view(reader.state, storage);
+        EXPECT_EQ(name, c.name);
         EXPECT_EQ(next_char(reader.state), c.next);
     }
 }
@@ -443,16 +440,13 @@ TEST(LineReader, LongNamesAreNotCut) {
     std::string upper(10000, 'N');
     upper[9999] = 'Z';
     for (bool mnemonic : {false, true}) {
-        SCOPED_TRACE(mnemonic ? "read_mnemonic" : "read_name");
+        SCOPED_TRACE(mnemonic ? "read_mnemonic_view" : "read_name_view");
         Reader reader(name + "+1\n");
         ASSERT_EQ(begin_line(reader.state), 0);
-        std::string buffer;
-        if (mnemonic) {
-            read_mnemonic(reader.state, buffer);
-        } else {
-            read_name(reader.state, buffer);
-        }
-        EXPECT_EQ(buffer, upper);
+        std::string storage;
+        std::string_view read = mnemonic ? read_mnemonic_view(reader.state, storage)
+                                         : read_name_view(reader.state, storage);
+        EXPECT_EQ(read, upper);
         EXPECT_EQ(next_char(reader.state), '+');
     }
 }

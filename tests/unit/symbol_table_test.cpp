@@ -26,8 +26,8 @@ namespace {
 // The name the table stored for an entry: the key it is kept under.
 std::string_view stored_name_of(const AssemblyState& state, const SymbolEntry* entry) {
     for (uint32_t number = 0; number < state.symbols.entry_count; ++number) {
-        const SymbolSlot& slot = numbered_entry(state.symbols, number);
-        if (&slot.entry == entry) return slot.name();
+        const SymbolRecord& record = numbered_entry(state.symbols, number);
+        if (&record.entry == entry) return record.name();
     }
     ADD_FAILURE() << "the entry is not in the table";
     return {};
@@ -122,7 +122,8 @@ TEST(SymbolTable, BytesAboveSeventyFAreUnsignedAndSortLast) {
     for (const char* name : {"\xC0", "z", "A", "\x80", "A\xFF", "AB"})
         find_or_add_symbol(state, name);
     std::vector<std::string> order;
-    for (const SymbolSlot* slot : entries_in_name_order(state)) order.emplace_back(slot->name());
+    for (const SymbolRecord* record : entries_in_name_order(state))
+        order.emplace_back(record->name());
     const std::vector<std::string> expected = {"A", "AB", "A\xFF", "z", "\x80", "\xC0"};
     EXPECT_EQ(order, expected);
 }
@@ -148,8 +149,8 @@ TEST(SymbolTable, LongNamesAreOrderedByUnsignedBytesAfterTheirFirstEight) {
         AssemblyState state;
         for (const std::string& name : shuffled) find_or_add_symbol(state, name);
         std::vector<std::string> order;
-        for (const SymbolSlot* slot : entries_in_name_order(state))
-            order.emplace_back(slot->name());
+        for (const SymbolRecord* record : entries_in_name_order(state))
+            order.emplace_back(record->name());
         EXPECT_EQ(order, expected);
         for (const std::string& name : expected) {
             const SymbolEntry* entry = find_symbol(state, name);
@@ -507,8 +508,8 @@ TEST(SymbolTable, NamesAddedInRunsSideBySideKeepTheirOrder) {
         std::vector<std::string> expected;
         for (const auto& [name, entry] : first_entry) expected.push_back(name);
         std::vector<std::string> stored;
-        for (const SymbolSlot* slot : entries_in_name_order(state))
-            stored.emplace_back(slot->name());
+        for (const SymbolRecord* record : entries_in_name_order(state))
+            stored.emplace_back(record->name());
         EXPECT_EQ(stored, expected);
         for (const auto& [name, entry] : first_entry) {
             EXPECT_EQ(find_symbol(state, name), entry) << name;
@@ -575,8 +576,8 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
     }
     EXPECT_EQ(state.symbols.entry_count, static_cast<uint32_t>(kCount));
     std::map<const SymbolEntry*, std::string_view> stored_names;
-    for (const SymbolSlot* slot : entries_in_name_order(state))
-        stored_names.emplace(&slot->entry, slot->name());
+    for (const SymbolRecord* record : entries_in_name_order(state))
+        stored_names.emplace(&record->entry, record->name());
     for (int i = 0; i < kCount; ++i) {
         const SymbolEntry* entry = find_symbol(state, name_of(i));
         ASSERT_NE(entry, nullptr) << name_of(i);
@@ -589,9 +590,9 @@ TEST(SymbolTable, FiftyThousandAscendingNamesAreAllFound) {
     // The listing order is still ascending.
     std::string previous;
     int seen = 0;
-    for (const SymbolSlot* slot : entries_in_name_order(state)) {
-        EXPECT_LT(previous, std::string(slot->name()));
-        previous = std::string(slot->name());
+    for (const SymbolRecord* record : entries_in_name_order(state)) {
+        EXPECT_LT(previous, std::string(record->name()));
+        previous = std::string(record->name());
         ++seen;
     }
     EXPECT_EQ(seen, kCount);
@@ -616,8 +617,8 @@ TEST(SymbolTable, NamesAsTheyStandInTheSourceAreNotCopied) {
                name.data() + name.size() <= source.data() + source.size();
     };
     std::vector<std::pair<std::string, bool>> kept;
-    for (const SymbolSlot* slot : entries_in_name_order(run.state))
-        kept.emplace_back(std::string(slot->name()), stands_in_source(slot->name()));
+    for (const SymbolRecord* record : entries_in_name_order(run.state))
+        kept.emplace_back(std::string(record->name()), stands_in_source(record->name()));
     const std::vector<std::pair<std::string, bool>> expected = {{"LOOP", true}, {"LOOP2", false}};
     EXPECT_EQ(kept, expected);
 

@@ -1,6 +1,6 @@
-// The opcode and register tables and their one binary search: the properties
-// the search and the encoder rely on, proved over every row, and the Z80's
-// own bit patterns in the base opcodes.
+// The opcode and register tables and their lookups: the properties the lookups
+// and the encoder rely on, proved over every row, and the Z80's own bit
+// patterns in the base opcodes.
 #include "core/tables.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-// A plain linear search over a table's rows: the reference for the binary search.
+// A plain linear search over a table's rows: the reference for the lookups.
 template <typename Row, size_t N>
 const Row* linear_find(const Row (&table)[N], std::string_view key) {
     for (const Row& row : table) {
@@ -36,17 +36,19 @@ bool is_directive(const OpcodeEntry& row) { return (row.class_word & CLASS_DIREC
 
 // --- Names, order and reach ---------------------------------------------------
 
-// Both tables sorted strictly by compare_name, the order the search itself
-// uses: each row's name sorts before the next one's. Strict order also means
-// no name comes twice.
-TEST(Tables, RowsAreStrictlySortedByTheSearchsOwnComparison) {
+// Both tables are kept in byte order of their names, as a reader of them
+// expects: each row's name sorts before the next one's. Strict order also
+// means no name comes twice.
+TEST(Tables, RowsAreStrictlySortedByName) {
     for (size_t i = 1; i < std::size(opcode_table); ++i) {
         SCOPED_TRACE(opcode_table[i].name);
-        EXPECT_LT(compare_name(opcode_table[i - 1].name, opcode_table[i].name), 0);
+        EXPECT_LT(std::string_view(opcode_table[i - 1].name),
+                  std::string_view(opcode_table[i].name));
     }
     for (size_t i = 1; i < std::size(register_table); ++i) {
         SCOPED_TRACE(register_table[i].name);
-        EXPECT_LT(compare_name(register_table[i - 1].name, register_table[i].name), 0);
+        EXPECT_LT(std::string_view(register_table[i - 1].name),
+                  std::string_view(register_table[i].name));
     }
 }
 
@@ -81,7 +83,6 @@ TEST(Tables, EveryRowIsFoundAsItselfByItsLookup) {
     for (const OpcodeEntry& row : opcode_table) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(lookup_opcode(row.name), &row);
-        EXPECT_EQ(search_table(std::begin(opcode_table), std::end(opcode_table), row.name), &row);
         uint64_t packed = 0;
         for (size_t i = 0; row.name[i] != 0; ++i)
             packed |= uint64_t{static_cast<unsigned char>(row.name[i])} << (8 * i);
@@ -90,8 +91,6 @@ TEST(Tables, EveryRowIsFoundAsItselfByItsLookup) {
     for (const RegisterEntry& row : register_table) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(lookup_register(row.name), &row);
-        EXPECT_EQ(search_table(std::begin(register_table), std::end(register_table), row.name),
-                  &row);
     }
 }
 
@@ -118,8 +117,8 @@ TEST(Tables, NamesInAnotherCaseAreNotFound) {
 }
 
 // Keys near each name: one character more, one less, the first or the last
-// changed, a high byte in front. The lookups (with their shortcuts by length
-// and by first byte) give exactly what a linear search of the rows gives.
+// changed, a high byte in front. The lookups (with their shortcut by length
+// and their hash) give exactly what a linear search of the rows gives.
 std::vector<std::string> near_misses(const std::string& name) {
     std::vector<std::string> keys;
     for (char extra : {'A', 'Z', '0', 'R', 'X', '\x7F', '\x80', '\xFE'})
@@ -153,19 +152,6 @@ TEST(Tables, KeysNearEveryNameMatchALinearSearch) {
     }
 }
 
-// The search ends for every range length, odd and even, and finds exactly the
-// rows inside the range: it is run over every leading stretch of the opcode table.
-TEST(Tables, SearchOverEveryLeadingRangeFindsOnlyTheRowsInIt) {
-    for (size_t n = 1; n <= std::size(opcode_table); ++n) {
-        SCOPED_TRACE("rows: " + std::to_string(n));
-        for (size_t i = 0; i < std::size(opcode_table); ++i) {
-            const OpcodeEntry* found = search_table(opcode_table, opcode_table + n,
-                                                    std::string_view(opcode_table[i].name));
-            EXPECT_EQ(found, i < n ? &opcode_table[i] : nullptr) << opcode_table[i].name;
-        }
-    }
-}
-
 struct KeyCase {
     const char* label;
     std::string key;
@@ -173,7 +159,7 @@ struct KeyCase {
     bool register_row = false;  // the key names a row of the register table
 };
 
-// Keys that are no row: each comes back as none, without disturbing the search.
+// Keys that are no row: each comes back as none.
 TEST(Tables, KeysThatAreNoRowAreNotFound) {
     const KeyCase cases[] = {
         {"empty", ""},
@@ -200,42 +186,6 @@ TEST(Tables, KeysThatAreNoRowAreNotFound) {
         EXPECT_EQ(lookup_opcode(c.key) != nullptr, c.opcode_row);
         EXPECT_EQ(lookup_register(c.key) != nullptr, c.register_row);
     }
-}
-
-TEST(Tables, CompareNameIsASignedByteComparison) {
-    struct {
-        const char* row;
-        std::string key;
-        int sign;  // -1: the row sorts before the key; 0 equal; 1 after
-    } const cases[] = {
-        {"LD", "LD", 0},
-        {"ADC", "ADD", -1},
-        {"ADD", "ADC", 1},
-        {"A", "AF", -1},
-        {"AF", "A", 1},
-        {"", "", 0},
-        {"A", "", 1},
-        {"", "A", -1},
-        // A byte of 0x80 or more counts as negative, so it sorts before every
-        // ASCII byte and before the end of a name.
-        {"A", "\x80", 1},
-        {"LD", "LD\x80", 1},
-        {"Z", "\xFF", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.row) + " vs " + c.key);
-        int16_t result = compare_name(c.row, c.key);
-        if (c.sign == 0) {
-            EXPECT_EQ(result, 0);
-        } else if (c.sign < 0) {
-            EXPECT_LT(result, 0);
-        } else {
-            EXPECT_GT(result, 0);
-        }
-    }
-    // The difference itself is the result.
-    EXPECT_EQ(compare_name("ADD", "ADC"), 'D' - 'C');
-    EXPECT_EQ(compare_name("A", "\x80"), 'A' + 128);
 }
 
 // --- Classes and directive numbers ------------------------------------------
@@ -512,9 +462,8 @@ TEST(Tables, EveryShortKeyMatchesALinearSearch) {
     EXPECT_EQ(registers_found, std::size(register_table));
 }
 
-// The comparison of names reads a zero byte in a key as the key's end: what
-// follows it is ignored, as long as the whole key is no longer than the table's
-// longest name.
+// A lookup reads a zero byte in a key as the key's end: what follows it is
+// ignored, as long as the whole key is no longer than the table's longest name.
 TEST(Tables, AZeroByteEndsAKey) {
     using namespace std::string_literals;
     struct {

@@ -25,9 +25,10 @@
 #include "symbols/symbol_tree.h"
 
 // The table's entries in name order, as the symbol listing walks them.
-inline std::vector<const SymbolSlot*> entries_in_name_order(const AssemblyState& state) {
-    std::vector<const SymbolSlot*> entries;
-    visit_in_name_order(state.symbols, [&](const SymbolSlot& slot) { entries.push_back(&slot); });
+inline std::vector<const SymbolRecord*> entries_in_name_order(const AssemblyState& state) {
+    std::vector<const SymbolRecord*> entries;
+    visit_in_name_order(state.symbols,
+                        [&](const SymbolRecord& record) { entries.push_back(&record); });
     return entries;
 }
 
@@ -130,8 +131,8 @@ struct TwoPassRun {
     // The entry stored under exactly this name (a lookup would fold it first).
     const SymbolEntry* symbol(std::string_view name) {
         const SymbolEntry* found = nullptr;
-        visit_in_name_order(state.symbols, [&](const SymbolSlot& slot) {
-            if (slot.name() == name) found = &slot.entry;
+        visit_in_name_order(state.symbols, [&](const SymbolRecord& record) {
+            if (record.name() == name) found = &record.entry;
         });
         return found;
     }
