@@ -46,7 +46,7 @@ void read_label_field(AssemblyState& state, unsigned first) {
         return;
     }
     unget_char(state, first);
-    store_label(state, read_name_view(state, state.driver.label_storage));
+    store_label(state, read_name(state, state.driver.label_storage));
 }
 
 void read_mnemonic_field(AssemblyState& state) {
@@ -57,7 +57,7 @@ void read_mnemonic_field(AssemblyState& state) {
         return;
     }
     unget_char(state, ch);
-    look_up_mnemonic(state, read_mnemonic_view(state, state.driver.mnemonic_storage));
+    look_up_mnemonic(state, read_mnemonic(state, state.driver.mnemonic_storage));
 }
 
 // The fields of a line that read_line_fields leaves to the general way, character

@@ -265,12 +265,12 @@ std::string_view upper_cased_copy(std::string_view text, std::string& storage) {
     return storage;
 }
 
-std::string_view read_name_view(AssemblyState& state, std::string& storage) {
+std::string_view read_name(AssemblyState& state, std::string& storage) {
     NameRun run = read_name_run(state, storage);
     return state.options.case_sensitive ? run.text : upper_cased(run, storage);
 }
 
-std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage) {
+std::string_view read_mnemonic(AssemblyState& state, std::string& storage) {
     return upper_cased(read_name_run(state, storage), storage);
 }
 

@@ -146,8 +146,8 @@ inline unsigned peek_after_blanks(AssemblyState& state) {
 // folded form in storage, and handles every case the line's own fast paths
 // leave: dropped bytes, comments, the line end, pushed-back characters and
 // folding.
-std::string_view read_name_view(AssemblyState& state, std::string& storage);
-std::string_view read_mnemonic_view(AssemblyState& state, std::string& storage);
+std::string_view read_name(AssemblyState& state, std::string& storage);
+std::string_view read_mnemonic(AssemblyState& state, std::string& storage);
 // The label and mnemonic fields of a line, as read_line_fields finds them.
 struct LineFields {
     std::string_view label;     // empty when the line has none; a ':' still ends it
@@ -159,7 +159,7 @@ struct LineFields {
 // Reads the label and mnemonic fields of the line just begun, when everything up
 // to the end of the mnemonic is plainly laid out: a label that starts the line or
 // none, blanks, a mnemonic or the line's end or a comment, and no byte the reader
-// drops. Names are upper-cased as read_name_view and read_mnemonic_view do, into
+// drops. Names are upper-cased as read_name and read_mnemonic do, into
 // the storages where that changes them. Returns false, having read nothing, for
 // any other line. A line that ends the source is always left to the general way.
 bool read_line_fields(AssemblyState& state, std::string& label_storage,

@@ -82,7 +82,7 @@ void set_name_token(AssemblyState& state) {
 
 void scan_name(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
-    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+    state.scanner.token_text = read_name(state, state.scanner.token_storage);
     set_name_token(state);
 }
 
@@ -104,14 +104,14 @@ unsigned radix_from_suffix(std::string_view& text) {
 
 void scan_number(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
-    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+    state.scanner.token_text = read_name(state, state.scanner.token_storage);
     convert_number(state, radix_from_suffix(state.scanner.token_text));
 }
 
 // The rarer scanners below stay out of line: next_token runs for every token,
 // and inlined they would make its frame, saved registers and all, larger.
 [[gnu::noinline]] void scan_prefixed_number(AssemblyState& state, unsigned radix) {
-    state.scanner.token_text = read_name_view(state, state.scanner.token_storage);
+    state.scanner.token_text = read_name(state, state.scanner.token_storage);
     convert_number(state, radix);
 }
 

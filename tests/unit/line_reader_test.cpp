@@ -374,7 +374,7 @@ TEST(LineReader, VeryLongLinesAreReadAndKeptWhole) {
 struct NameCase {
     const char* source;
     bool case_sensitive;
-    bool mnemonic;  // read_mnemonic_view rather than read_name_view
+    bool mnemonic;  // read_mnemonic rather than read_name
     std::string name;
     unsigned next;  // the character left unread
 };
@@ -427,8 +427,8 @@ TEST(LineReader, ReadNameViewAndReadMnemonicView) {
         Reader reader(std::string(c.source) + "\n", c.case_sensitive);
         ASSERT_EQ(begin_line(reader.state), 0);
         std::string storage = "stale";
-        std::string_view name = c.mnemonic ? read_mnemonic_view(reader.state, storage)
-                                           : read_name_view(reader.state, storage);
+        std::string_view name =
+            c.mnemonic ? read_mnemonic(reader.state, storage) : read_name(reader.state, storage);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(next_char(reader.state), c.next);
     }
@@ -440,12 +440,12 @@ TEST(LineReader, LongNamesAreNotCut) {
     std::string upper(10000, 'N');
     upper[9999] = 'Z';
     for (bool mnemonic : {false, true}) {
-        SCOPED_TRACE(mnemonic ? "read_mnemonic_view" : "read_name_view");
+        SCOPED_TRACE(mnemonic ? "read_mnemonic" : "read_name");
         Reader reader(name + "+1\n");
         ASSERT_EQ(begin_line(reader.state), 0);
         std::string storage;
-        std::string_view read = mnemonic ? read_mnemonic_view(reader.state, storage)
-                                         : read_name_view(reader.state, storage);
+        std::string_view read =
+            mnemonic ? read_mnemonic(reader.state, storage) : read_name(reader.state, storage);
         EXPECT_EQ(read, upper);
         EXPECT_EQ(next_char(reader.state), '+');
     }
