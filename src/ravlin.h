@@ -51,11 +51,12 @@ struct StatementReport {
 };
 
 // A label or EQU name, as the symbol table holds it, with the line that
-// defined it first.
+// defined it first, and every place in pass 2 where an operand names it.
 struct SymbolReport {
     std::string name;
     uint16_t value = 0;
     uint32_t line = 0;
+    std::vector<SourceSpan> references;
 };
 
 struct Report {

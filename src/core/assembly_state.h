@@ -18,6 +18,7 @@
 #include "core/shared_types.h"
 
 struct OpcodeEntry;
+struct SymbolEntry;
 struct ReportState;
 
 // The assembly's options: from the command line, or from ravlin::Options for an
@@ -83,12 +84,21 @@ struct ReaderState {
 };
 
 // Token scanner. Written by source/token_scanner.
+// A symbol's value read by the scanner, and where its name stands in the line
+// (bytes from the line's start, end excluded).
+struct SymbolUse {
+    const SymbolEntry* symbol = nullptr;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+};
+
 struct ScannerState {
     Token current_token;
     bool token_pushed_back = false;
     bool inside_quotes = false;   // read by the reader: a ';' is then no comment
     std::string_view token_text;  // a slice of the source, or of token_storage
     std::string token_storage;
+    std::vector<SymbolUse>* symbol_uses = nullptr;  // none: uses are not kept
 };
 
 // Expressions and operands. Written by expr/.

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "ravlin.h"
 #include "source/line_reader.h"
+#include "source/token_scanner.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"
 
@@ -13,7 +14,11 @@ void start_report(AssemblyState& state, ReportState& report, ravlin::Report& sin
 }
 
 void begin_report_pass(AssemblyState& state) {
-    if (state.driver.report != nullptr) state.driver.report->line = 0;
+    ReportState* report = state.driver.report;
+    if (report == nullptr) return;
+    report->line = 0;
+    // Only pass 2's uses are reported: pass 1 meets names not defined yet.
+    collect_symbol_uses(state, state.driver.pass_number == 2 ? &report->uses : nullptr);
 }
 
 void report_statement(AssemblyState& state) {
@@ -25,6 +30,9 @@ void report_statement(AssemblyState& state) {
         if (const SymbolEntry* entry = find_symbol(state, state.driver.label_text))
             report.definition_lines.emplace(entry, line);
     }
+    for (const SymbolUse& use : report.uses)
+        report.references[use.symbol].push_back({line, use.begin, use.end});
+    report.uses.clear();
     const CodeState& code = state.code;
     ravlin::StatementReport statement;
     statement.line = line;
@@ -52,6 +60,8 @@ void finish_report(AssemblyState& state) {
         symbol.value = record.entry.value;
         auto defined = report.definition_lines.find(&record.entry);
         symbol.line = defined == report.definition_lines.end() ? 0 : defined->second;
+        auto uses = report.references.find(&record.entry);
+        if (uses != report.references.end()) symbol.references = std::move(uses->second);
         report.sink->symbols.push_back(std::move(symbol));
     });
 }
@@ -63,4 +73,5 @@ void drop_report(AssemblyState& state) {
     report.sink->errors.clear();
     report.sink->statements.clear();
     report.sink->symbols.clear();
+    collect_symbol_uses(state, nullptr);
 }

@@ -6,12 +6,10 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "core/assembly_state.h"
-
-namespace ravlin {
-struct Report;
-}
+#include "ravlin.h"
 
 // What the passes gather for a ravlin::Report.
 struct ReportState {
@@ -20,6 +18,8 @@ struct ReportState {
     // The line that defined each entry of the symbol table, by the entry's
     // place in memory (entries never move).
     std::unordered_map<const SymbolEntry*, uint32_t> definition_lines;
+    std::vector<SymbolUse> uses;  // the statement's, from the scanner
+    std::unordered_map<const SymbolEntry*, std::vector<ravlin::SourceSpan>> references;
 };
 
 // The run's report is gathered in report, which goes into sink; both must

@@ -57,13 +57,29 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
 
 // Makes the current token the value of the symbol that token_text names (a name
 // just read that names no register).
-void set_symbol_token(AssemblyState& state) {
+// The name that starts at name_start (a place in the source) and is as long as
+// token_text: longer only where it holds bytes the reader drops.
+[[gnu::noinline]] void note_symbol_use(AssemblyState& state, const SymbolEntry* symbol,
+                                       size_t name_start) {
+    auto begin = static_cast<uint32_t>(name_start - state.reader.line_start);
+    auto end = static_cast<uint32_t>(begin + state.scanner.token_text.size());
+    state.scanner.symbol_uses->push_back({symbol, begin, end});
+}
+
+// Where the name just read from the line as it stands began: it ends at the
+// read position.
+size_t start_of_name_read(const AssemblyState& state) {
+    return state.reader.source_position - state.scanner.token_text.size();
+}
+
+void set_symbol_token(AssemblyState& state, size_t name_start) {
     const SymbolEntry* symbol = find_symbol(state, state.scanner.token_text);
     if (symbol == nullptr) {
         set_token(state, TOKEN_VALUE, 0);
         expression_error(state, ERR_UNDEFINED_SYMBOL);
         return;
     }
+    if (state.scanner.symbol_uses != nullptr) note_symbol_use(state, symbol, name_start);
     set_token(state, TOKEN_VALUE, symbol->value);
     if (state.driver.pass_number == 2 && (symbol->flags & SYMBOL_PASS1) != 0) {
         note_forward_reference(state);
@@ -72,18 +88,22 @@ void set_symbol_token(AssemblyState& state) {
 
 // Makes the current token what the name just read into token_text stands for: a
 // register, or a symbol's value.
-void set_name_token(AssemblyState& state) {
+void set_name_token(AssemblyState& state, size_t name_start) {
     if (const RegisterEntry* reg = lookup_register(state.scanner.token_text)) {
         set_token(state, reg->kind_word, reg->register_code);
         return;
     }
-    set_symbol_token(state);
+    set_symbol_token(state, name_start);
 }
 
 void scan_name(AssemblyState& state, unsigned ch) {
     unget_char(state, ch);
+    // The first character was just read: handed back, it is the one before the
+    // read position, or (read again from the line) the one at it.
+    const ReaderState& reader = state.reader;
+    size_t name_start = reader.source_position - (reader.pushed_char != 0 ? 1 : 0);
     state.scanner.token_text = read_name(state, state.scanner.token_storage);
-    set_name_token(state);
+    set_name_token(state, name_start);
 }
 
 // The last character of the run decides the radix, before any digit is checked.
@@ -247,7 +267,7 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
 }
 
 [[gnu::noinline]] const Token& symbol_token(AssemblyState& state) {
-    set_symbol_token(state);
+    set_symbol_token(state, start_of_name_read(state));
     return state.scanner.current_token;
 }
 
@@ -260,7 +280,7 @@ constexpr std::array<OperatorEntry, 256> OPERATORS = make_operators();
                                                  TokenStart start) {
     state.scanner.token_text = upper_cased_copy(text, state.scanner.token_storage);
     if (start == TokenStart::number) return number_token(state);
-    set_name_token(state);
+    set_name_token(state, start_of_name_read(state));
     return state.scanner.current_token;
 }
 
@@ -369,6 +389,10 @@ const Token& next_token(AssemblyState& state) {
 }
 
 void unget_token(AssemblyState& state) { state.scanner.token_pushed_back = true; }
+
+void collect_symbol_uses(AssemblyState& state, std::vector<SymbolUse>* uses) {
+    state.scanner.symbol_uses = uses;
+}
 
 void begin_token_line(AssemblyState& state) { state.scanner.token_pushed_back = false; }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/shared_types.h"
 
 struct AssemblyState;
+struct SymbolUse;
 struct Token;
 
 // Operator codes that are not the operator's own character.
@@ -23,6 +25,10 @@ inline constexpr uint16_t OP_SWAP_BYTES = 12;
 // The kind word of a character that begins no token: an operator of precedence 0
 // that is neither prefix nor infix, so every consumer rejects it.
 inline constexpr uint16_t KIND_STRAY_CHARACTER = operator_kind(0, 0);
+
+// Every symbol value scanned from now on is added to uses, with where its name
+// stands; nullptr stops it.
+void collect_symbol_uses(AssemblyState& state, std::vector<SymbolUse>* uses);
 
 const Token& next_token(AssemblyState& state);
 void unget_token(AssemblyState& state);

@@ -179,6 +179,14 @@ std::string shown(const ravlin::SymbolReport& s) {
     text += std::to_string(s.value);
     text += ' ';
     text += std::to_string(s.line);
+    for (const ravlin::SourceSpan& use : s.references) {
+        text += ' ';
+        text += std::to_string(use.line);
+        text += ':';
+        text += std::to_string(use.begin);
+        text += '-';
+        text += std::to_string(use.end);
+    }
     return text;
 }
 template <typename Item>
@@ -206,7 +214,9 @@ TEST(EmbeddingReport, StatementsWithTheirAddressesAndBytesAndSymbolsWithTheirLin
     };
     EXPECT_EQ(shown_all(result.report.statements), statements);
     EXPECT_TRUE(result.report.errors.empty());
-    const std::vector<std::string> symbols = {"LOOP 258 4", "START 256 3"};
+    // JR LOOP names LOOP at bytes 11 to 14 of line 6, END START names START
+    // at 12 to 16 of line 7.
+    const std::vector<std::string> symbols = {"LOOP 258 4 6:11-15", "START 256 3 7:12-17"};
     EXPECT_EQ(shown_all(result.report.symbols), symbols);
 }
 
@@ -227,7 +237,22 @@ TEST(EmbeddingReport, ErrorsByLineWithTheListingsMessage) {
     const std::vector<std::string> statements = {"1 0 [6 2]", "2 2 [16 252]", "3 4 [62 0]",
                                                  "4 6 [201]", "5 16 []"};
     EXPECT_EQ(shown_all(result.report.statements), statements);
-    const std::vector<std::string> symbols = {"COUNT 16 5", "START 0 1"};
+    const std::vector<std::string> symbols = {"COUNT 16 5", "START 0 1 2:6-11"};
+    EXPECT_EQ(shown_all(result.report.symbols), symbols);
+}
+
+// Go to definition and find references: where each operand names a symbol,
+// the line and the bytes of the name, lower case and blanks as they stand.
+TEST(EmbeddingReport, EveryReferenceWithItsLineAndColumns) {
+    ravlin::Assembly result = ravlin::assemble(
+        "START: LD B,COUNT\n"   // COUNT at bytes 12 to 16
+        " DJNZ start\n"         // start at 6 to 10, folded to START
+        "COUNT EQU 2\n"         // a definition, no reference
+        " JP START + COUNT\n",  // START at 4 to 8, COUNT at 12 to 16
+        reporting());
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> symbols = {"COUNT 2 3 1:12-17 4:12-17",
+                                              "START 0 1 2:6-11 4:4-9"};
     EXPECT_EQ(shown_all(result.report.symbols), symbols);
 }
 
