@@ -489,6 +489,72 @@ TEST(TokenScanner, RegistersBeforeSymbols) {
     }
 }
 
+// The byte after a name or a number decides where the token ends: a name
+// character, or a byte the reader drops, continues it (with the rest of the
+// run after it); a line feed or a Ctrl-Z ends the line; any other byte ends the
+// token and is the next character read (a ';' begins a comment). Every byte
+// value, after each kind of token the scanner reads straight from the line.
+TEST(TokenScanner, EveryByteAfterANameOrANumber) {
+    struct Start {
+        const char* text;  // the token, then the byte, then the tail
+        const char* tail;
+        uint16_t kind_word;  // of the token alone
+        uint16_t value;
+        uint8_t joined_error;  // of the token, the byte and the tail read as one run
+    };
+    const Start starts[] = {
+        {"A", "Q", TOKEN_REGISTER, REG_A, ERR_UNDEFINED_SYMBOL},
+        {"AF", "Q", TOKEN_REGISTER, REG_AF, ERR_UNDEFINED_SYMBOL},
+        {"ix", "Q", TOKEN_REGISTER, REG_IX, ERR_UNDEFINED_SYMBOL},
+        {"FIVE", "Q", TOKEN_VALUE, 5, ERR_UNDEFINED_SYMBOL},
+        {"five", "Q", TOKEN_VALUE, 5, ERR_UNDEFINED_SYMBOL},
+        // A tail of X makes any run of a number decimal, and X no digit of it.
+        {"5", "X", TOKEN_VALUE, 5, ERR_EXPRESSION_SYNTAX},
+        {"0FH", "X", TOKEN_VALUE, 15, ERR_EXPRESSION_SYNTAX},
+        {"0fh", "X", TOKEN_VALUE, 15, ERR_EXPRESSION_SYNTAX},
+    };
+    auto upper = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text;
+    };
+    for (const Start& start : starts) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            SCOPED_TRACE(std::string(start.text) + " then byte " + std::to_string(byte));
+            char ch = static_cast<char>(byte);
+            SourceFixture fixture =
+                make_line(std::string(start.text) + std::string(1, ch) + start.tail);
+            fixture.define("FIVE", 5);
+            AssemblyState& state = fixture.state;
+            const Token& token = next_token(state);
+            bool name_char = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                             (byte >= '0' && byte <= '9') || byte == '.' || byte == ':' ||
+                             byte == '?' || byte == '_';
+            bool dropped =
+                !(byte >= 32 && byte <= 126) && byte != '\t' && byte != '\n' && byte != 26;
+            if (name_char || dropped) {
+                std::string run =
+                    std::string(start.text) + (name_char ? std::string(1, ch) : "") + start.tail;
+                EXPECT_EQ(token.kind_word, TOKEN_VALUE);
+                EXPECT_EQ(state.errors.line_error, start.joined_error);
+                EXPECT_EQ(state.scanner.token_text, upper(run));
+                EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+                continue;
+            }
+            EXPECT_EQ(token.kind_word, start.kind_word);
+            EXPECT_EQ(token.value, start.value);
+            EXPECT_EQ(state.errors.line_error, 0);
+            if (byte == '\n' || byte == 26) {
+                EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+                EXPECT_EQ(line_text(state), " " + std::string(start.text));
+            } else {
+                EXPECT_EQ(next_char(state), byte == ';' ? '\n' : byte);
+            }
+        }
+    }
+}
+
 struct ReferenceCase {
     const char* name;
     int pass;
