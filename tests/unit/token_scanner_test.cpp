@@ -555,6 +555,95 @@ TEST(TokenScanner, EveryByteAfterANameOrANumber) {
     }
 }
 
+// A token that ends the source, with nothing after its last byte (not even the
+// zero byte a std::string keeps): read whole, and the end of the line after it.
+TEST(TokenScanner, TokensThatEndTheSource) {
+    struct Case {
+        const char* line;
+        uint16_t kind_word;
+        uint16_t value;
+        uint8_t error;
+    };
+    const Case cases[] = {
+        {"5", TOKEN_VALUE, 5, 0},
+        {"65535", TOKEN_VALUE, 65535, 0},
+        {"0FFH", TOKEN_VALUE, 255, 0},
+        {"0ffh", TOKEN_VALUE, 255, 0},
+        {"377Q", TOKEN_VALUE, 255, 0},
+        {"11111111B", TOKEN_VALUE, 255, 0},
+        {"12AB", TOKEN_VALUE, 4, ERR_EXPRESSION_SYNTAX},
+        {"5 ", TOKEN_VALUE, 5, 0},
+        {"5\t", TOKEN_VALUE, 5, 0},
+        {"5;x", TOKEN_VALUE, 5, 0},
+        {"5\x01", TOKEN_VALUE, 5, 0},
+        {"5\x01"
+         "6",
+         TOKEN_VALUE, 56, 0},
+        {"5\r", TOKEN_VALUE, 5, 0},
+        {"FIVE", TOKEN_VALUE, 5, 0},
+        {"five", TOKEN_VALUE, 5, 0},
+        {"FI\x7FVE", TOKEN_VALUE, 5, 0},
+        {"UNDEFINED", TOKEN_VALUE, 0, ERR_UNDEFINED_SYMBOL},
+        {"A", TOKEN_REGISTER, REG_A, 0},
+        {"a", TOKEN_REGISTER, REG_A, 0},
+        {"AF", TOKEN_REGISTER, REG_AF, 0},
+        {"IY", TOKEN_REGISTER, REG_IY, 0},
+        {"'AB'", TOKEN_STRING, 0x4142, 0},
+        {"'AB", TOKEN_STRING, 0x4142, ERR_STRING_DELIMITER},
+        {"\"A", TOKEN_STRING, 0x41, ERR_STRING_DELIMITER},
+        {"'", TOKEN_STRING, 0, ERR_STRING_DELIMITER},
+        {"$", TOKEN_VALUE, LOCATION, 0},
+        {"$5", TOKEN_VALUE, 5, 0},
+        {"$ff", TOKEN_VALUE, 255, 0},
+        {"%", TOKEN_VALUE, 0, 0},
+        {"%101", TOKEN_VALUE, 5, 0},
+        {"% ", TOKEN_VALUE, 0, 0},
+        {"@", TOKEN_VALUE, 0, 0},
+        {"@17", TOKEN_VALUE, 15, 0},
+        {"<", 0x8302, 0x3C, 0},
+        {"<<", 0x8302, 10, 0},
+        {"<=", 0x8302, 3, 0},
+        {">", 0x8302, 0x3E, 0},
+        {">>", 0x8302, 9, 0},
+        {"=", 0x4002, 12, 0},
+        {"==", 0x8302, 0x3D, 0},
+        {"=>", 0x4002, 2, 0},
+        {"!", 0x8302, 6, ERR_EXPRESSION_SYNTAX},
+        {"!=", 0x8302, 6, 0},
+        {"(", 0x4902, 0x28, 0},
+        {")", 0x8802, 0x29, 0},
+        {"*", 0xC102, 0x2A, 0},
+        {"-", 0xC202, 0x2D, 0},
+        {"~", 0x4402, 0x7E, 0},
+        {"|", 0x8602, 0x7C, 0},
+        {"#", 0x0002, '#', 0},
+        {",", TOKEN_COMMA, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.line));
+        SourceFixture fixture(ExactEnd{}, " " + std::string(c.line));
+        fixture.state.driver.location_counter = LOCATION;
+        fixture.define("FIVE", 5);
+        AssemblyState& state = fixture.state;
+        const Token& token = next_token(state);
+        EXPECT_EQ(token.kind_word, c.kind_word);
+        if (c.kind_word != TOKEN_COMMA) {
+            EXPECT_EQ(token.value, c.value);
+        }
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+        EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+        EXPECT_EQ(state.reader.line_state, END_OF_SOURCE);
+    }
+    // As EX AF,AF' reads it: the register, then the apostrophe as a character.
+    SourceFixture fixture(ExactEnd{}, " AF'");
+    AssemblyState& state = fixture.state;
+    EXPECT_EQ(next_token(state).kind_word, TOKEN_REGISTER);
+    EXPECT_EQ(next_char(state), static_cast<unsigned>('\''));
+    EXPECT_EQ(next_char(state), static_cast<unsigned>('\n'));
+    EXPECT_EQ(state.errors.line_error, 0);
+}
+
 struct ReferenceCase {
     const char* name;
     int pass;
