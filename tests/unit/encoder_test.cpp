@@ -539,6 +539,31 @@ TEST(Encoder, ErrorsOfAnOperandComeBeforeTheEncodersOwn) {
     });
 }
 
+// "(IX+)" and "(IY- )": the sign has no operand, error 6. The instruction keeps
+// its indexed form and so its length, with the displacement 0: the bytes of the
+// same line written with (IX+0) or (IY+0).
+TEST(Encoder, AnIndexSignWithoutADisplacementKeepsTheIndexedForm) {
+    check_cases({
+        {" LD A,(IX+)", {0xDD, 0x7E, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" LD A,(IY- )", {0xFD, 0x7E, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" LD (IY-),A", {0xFD, 0x77, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" LD (IX+ ),A", {0xDD, 0x77, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" LD (IX+),5", {0xDD, 0x36, 0x00, 0x05}, ERR_EXPRESSION_SYNTAX},
+        {" INC (IX+ )", {0xDD, 0x34, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" INC (IX+)", {0xDD, 0x34, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" DEC (IY-)", {0xFD, 0x35, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" ADD A,(IX-)", {0xDD, 0x86, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" CP (IY+)", {0xFD, 0xBE, 0x00}, ERR_EXPRESSION_SYNTAX},
+        {" BIT 0,(IX+)", {0xDD, 0xCB, 0x00, 0x46}, ERR_EXPRESSION_SYNTAX},
+        {" SET 7,(IY+ )", {0xFD, 0xCB, 0x00, 0xFE}, ERR_EXPRESSION_SYNTAX},
+        {" JP (IX+)", {0xDD, 0xE9}, ERR_EXPRESSION_SYNTAX},
+        // The same lines with a displacement of digits assemble without error.
+        {" LD A,(IX+0)", {0xDD, 0x7E, 0x00}, 0},
+        {" LD (IY- 0 ),A", {0xFD, 0x77, 0x00}, 0},
+        {" INC (IX+ 1 )", {0xDD, 0x34, 0x01}, 0},
+    });
+}
+
 // --- The framework ------------------------------------------------------------
 
 TEST(EncoderFramework, InsertPrefixPutsTheByteInFrontOfEverything) {

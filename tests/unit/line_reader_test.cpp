@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/assembly_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -21,8 +22,19 @@ struct Reader {
     AssemblyState& state = *owned;
     std::string text;
 
+    std::unique_ptr<ExactSource> exact;
+
     explicit Reader(std::string_view source, bool case_sensitive = false) : text(source) {
-        load_source(state, text);
+        start(text, case_sensitive);
+    }
+    // Over a source that ends exactly at its last byte.
+    Reader(ExactEnd, std::string_view source, bool case_sensitive = false)
+        : text(source), exact(std::make_unique<ExactSource>(source)) {
+        start(exact->view(), case_sensitive);
+    }
+
+    void start(std::string_view loaded, bool case_sensitive) {
+        load_source(state, loaded);
         state.options.case_sensitive = case_sensitive ? 255 : 0;
         state.reader.line_number = 0;
         rewind_source(state);
@@ -46,8 +58,7 @@ struct LineSeen {
 
 // Reads the whole source the way the driver does, one begin_line per line,
 // until begin_line reports the end of the source.
-std::vector<LineSeen> read_all_lines(std::string_view text) {
-    Reader reader(text);
+std::vector<LineSeen> read_all_lines(Reader& reader) {
     std::vector<LineSeen> lines;
     while (begin_line(reader.state) == 0 && lines.size() < 1000) {
         std::string chars = reader.rest_of_line();
@@ -55,6 +66,11 @@ std::vector<LineSeen> read_all_lines(std::string_view text) {
             {chars, std::string(line_text(reader.state)), reader.state.reader.line_number});
     }
     return lines;
+}
+
+std::vector<LineSeen> read_all_lines(std::string_view text) {
+    Reader reader(text);
+    return read_all_lines(reader);
 }
 
 std::string bytes(std::initializer_list<int> values) {
@@ -478,6 +494,107 @@ TEST(LineReader, CharacterClasses) {
         EXPECT_EQ(is_digit(ch), digit);
         EXPECT_EQ(is_hex_digit(ch), hexdigit);
         EXPECT_EQ(is_name_char(ch), start || digit);
+    }
+}
+
+// Sources with nothing after their last byte, not even the zero byte a
+// std::string keeps there: every way of reading the last line stops at the end
+// of the source.
+TEST(LineReader, SourcesThatEndAtTheirLastByte) {
+    const WholeSourceCase cases[] = {
+        {"an instruction, 7 bytes", " LD A,B", {{" LD A,B", " LD A,B", 1}}},
+        {"a label alone", "HERE", {{"HERE", "HERE", 1}}},
+        {"a label and a blank", "HERE ", {{"HERE ", "HERE ", 1}}},
+        {"a comment alone", "; end", {{"", "; end", 1}}},
+        {"a star comment alone", "*end", {{"", "*end", 1}}},
+        {"a string cut short", " DB 'AB", {{" DB 'AB", " DB 'AB", 1}}},
+        {"blanks alone", " \t ", {{" \t ", " \t ", 1}}},
+        {"a dropped byte last", "AB\x01", {{"AB", "AB\x01", 1}}},
+        {"a carriage return last", " NOP\r", {{" NOP", " NOP\r", 1}}},
+        {"a Ctrl-Z last", "X\x1a", {{"X", "X", 1}}},
+        {"one byte", "X", {{"X", "X", 1}}},
+        {"a line feed last", " NOP\n", {{" NOP", " NOP", 1}, {"", "", 1}}},
+        {"CR LF last", " NOP\r\n", {{" NOP", " NOP", 1}, {"", "", 1}}},
+        {"an empty line last", "A\n\n", {{"A", "A", 1}, {"", "", 2}, {"", "", 2}}},
+        {"two lines", "A\nBC", {{"A", "A", 1}, {"BC", "BC", 2}}},
+        {"nothing", "", {{"", "", 0}}},
+    };
+    for (const WholeSourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader reader(ExactEnd{}, c.source);
+        std::vector<LineSeen> seen = read_all_lines(reader);
+        ASSERT_EQ(seen.size(), c.lines.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i + 1));
+            EXPECT_EQ(seen[i].chars, c.lines[i].chars);
+            EXPECT_EQ(seen[i].raw, c.lines[i].raw);
+            EXPECT_EQ(seen[i].line_number, c.lines[i].line_number);
+        }
+    }
+}
+
+TEST(LineReader, NamesAndBlanksThatEndTheSource) {
+    const NameCase cases[] = {
+        {"abc", false, false, "ABC", '\n'},
+        {"abc", true, false, "abc", '\n'},
+        {"  Loop", false, false, "LOOP", '\n'},
+        {"_x.1_", false, false, "_X.1_", '\n'},
+        {"X", false, false, "X", '\n'},
+        {"ab\x01", false, false, "AB", '\n'},
+        {"ab\x01"
+         "c",
+         false, false, "ABC", '\n'},
+        {"ab\r", false, false, "AB", '\n'},
+        {"0ffh", false, false, "0FFH", '\n'},
+        {"   ", false, false, "", '\n'},
+        {"", false, false, "", '\n'},
+        {"ld", false, true, "LD", '\n'},
+        {" \tNOP", true, true, "NOP", '\n'},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + (c.case_sensitive ? " with -c" : "") +
+                     (c.mnemonic ? " as mnemonic" : ""));
+        Reader reader(ExactEnd{}, c.source, c.case_sensitive);
+        ASSERT_EQ(begin_line(reader.state), 0);
+        std::string buffer = "stale";
+        if (c.mnemonic) {
+            read_mnemonic(reader.state, buffer);
+        } else {
+            read_name(reader.state, buffer);
+        }
+        EXPECT_EQ(buffer, c.name);
+        EXPECT_EQ(next_char(reader.state), c.next);
+        EXPECT_EQ(reader.state.reader.line_state, END_OF_SOURCE);
+    }
+    for (const char* blanks : {"", " ", " \t ", "\t\x01"}) {
+        SCOPED_TRACE(printable(blanks));
+        Reader reader(ExactEnd{}, blanks);
+        ASSERT_EQ(begin_line(reader.state), 0);
+        EXPECT_EQ(peek_after_blanks(reader.state), '\n');
+        skip_blanks(reader.state);
+        EXPECT_EQ(next_char(reader.state), '\n');
+    }
+}
+
+TEST(LineReader, AQuotedStringThatEndsTheSource) {
+    struct {
+        std::string source;  // the line after the opening quote
+        std::string text;
+        unsigned ended_by;
+    } const cases[] = {
+        {"AB", "AB", '\n'},   {"A;B*", "A;B*", '\n'}, {"AB'", "AB", '\''},
+        {"A\x01", "A", '\n'}, {"", "", '\n'},         {"A\r", "A", '\n'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.source));
+        Reader reader(ExactEnd{}, c.source);
+        ASSERT_EQ(begin_line(reader.state), 0);
+        reader.state.scanner.inside_quotes = true;
+        std::string text;
+        EXPECT_EQ(read_quoted(reader.state, '\'', text), c.ended_by);
+        reader.state.scanner.inside_quotes = false;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(next_char(reader.state), '\n');
     }
 }
 

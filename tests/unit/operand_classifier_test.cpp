@@ -203,6 +203,33 @@ TEST(OperandClassifier, IndexedWithDisplacement) {
     check_operands(std::begin(cases), std::end(cases));
 }
 
+// A sign with no displacement after it: the ")" stands where the sign's operand
+// should be, which is a missing operand however the line goes on. The form stays
+// indexed and the value is 0.
+TEST(OperandClassifier, IndexSignWithoutADisplacementIsAnExpressionError) {
+    const OperandCase cases[] = {
+        {"(IX+)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX-)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IY+)", OPERAND_INDEX_IY, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IY- )", OPERAND_INDEX_IY, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+ )", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+\t)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"( IX + )", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+) ; comment", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        {"(IX+\x01)", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_END, 0, 0},
+        // The comma after it is the next operand's: it travels out of the
+        // displacement and is read again.
+        {"(IY-),A", OPERAND_INDEX_IY, 0, ERR_EXPRESSION_SYNTAX, TOKEN_COMMA, 0, UNCHECKED},
+        {"(IX+ ),5", OPERAND_INDEX_IX, 0, ERR_EXPRESSION_SYNTAX, TOKEN_COMMA, 0, UNCHECKED},
+        // Beside them, digits make a displacement, blanks or no blanks.
+        {"(IX+0)", OPERAND_INDEX_IX, 0, 0, TOKEN_END, 0, 0},
+        {"(IY- 0 )", OPERAND_INDEX_IY, 0, 0, TOKEN_END, 0, 0},
+        {"(IX+ 7)", OPERAND_INDEX_IX, 7, 0, TOKEN_END, 0, 0},
+        {"(IY-7 ),A", OPERAND_INDEX_IY, 0xFFF9, 0, TOKEN_COMMA, 0, 0},
+    };
+    check_operands(std::begin(cases), std::end(cases));
+}
+
 TEST(OperandClassifier, MemoryAndImmediate) {
     const OperandCase cases[] = {
         // A parenthesised expression standing alone is a memory operand: the ")"

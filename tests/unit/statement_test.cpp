@@ -283,6 +283,99 @@ TEST(Statement, TheEndOfTheSourceEndsThePass) {
     EXPECT_NE(process_statement(state), 0);
 }
 
+// A source that ends at its last byte: the last statement is read to its end
+// and no further, by every field, token and string reader (the source is held
+// as ravlin holds a file, in a block of exactly its size).
+TEST(Statement, TheLastLineOfASourceThatEndsAtItsLastByte) {
+    struct Case {
+        std::string source;
+        size_t statements;  // in pass 2
+        Bytes bytes;        // of the last statement
+        uint8_t error;
+        std::vector<std::pair<std::string, uint16_t>> defined;
+    };
+    const Case cases[] = {
+        {" LD A,B", 1, {0x78}, 0, {}},
+        {" NOP", 1, {0x00}, 0, {}},
+        {" nop", 1, {0x00}, 0, {}},
+        {"\tRET", 1, {0xC9}, 0, {}},
+        {" EXX ", 1, {0xD9}, 0, {}},
+        {"HERE", 1, {}, 0, {{"HERE", 0}}},
+        {"HERE:", 1, {}, 0, {{"HERE", 0}}},
+        {"HERE\t", 1, {}, 0, {{"HERE", 0}}},
+        {"HERE ;x", 1, {}, 0, {{"HERE", 0}}},
+        {"HERE\x01", 1, {}, 0, {{"HERE", 0}}},
+        {"nop", 1, {}, 0, {{"NOP", 0}}},
+        {"LOOP: NOP", 1, {0x00}, 0, {{"LOOP", 0}}},
+        {"LOOP:NOP", 1, {}, 0, {{"LOOP:NOP", 0}}},
+        {"   ", 1, {}, 0, {}},
+        {"; a comment", 0, {}, 0, {}},
+        {"*a comment", 0, {}, 0, {}},
+        {" NOPE", 1, {}, ERR_UNKNOWN_INSTRUCTION, {}},
+        {" 123", 1, {}, ERR_EXPRESSION_SYNTAX, {}},
+        {" NOP 1", 1, {0x00}, ERR_ARGUMENT_FORMAT, {}},
+        {" NOP X", 1, {0x00}, ERR_UNDEFINED_SYMBOL, {}},
+        {" NOP\x01", 1, {0x00}, 0, {}},
+        {" NOP\r", 1, {0x00}, 0, {}},
+        {" LD A,B\r", 1, {0x78}, 0, {}},
+        // Numbers, names and strings at the very end.
+        {" DB 12", 1, {0x0C}, 0, {}},
+        {" DB 0FFH", 1, {0xFF}, 0, {}},
+        {" DB 12AB", 1, {0x04}, ERR_EXPRESSION_SYNTAX, {}},
+        {" DB %", 1, {0x00}, 0, {}},
+        {" DB $", 1, {0x00}, 0, {}},
+        {" DB 1,", 1, {0x01, 0x00}, ERR_EXPRESSION_SYNTAX, {}},
+        {" DB 5)", 1, {0x00}, ERR_EXPRESSION_SYNTAX, {}},
+        {"FIVE EQU 5\n DW FIVE", 2, {0x05, 0x00}, 0, {{"FIVE", 5}}},
+        {"FIVE EQU 5\n DW five", 2, {0x05, 0x00}, 0, {{"FIVE", 5}}},
+        {"FIVE EQU 5", 1, {}, 0, {{"FIVE", 5}}},
+        {" JP UNDEF", 1, {0xC3, 0x00, 0x00}, ERR_UNDEFINED_SYMBOL, {}},
+        {" DB 'AB'", 1, {0x41, 0x42}, 0, {}},
+        {" DB 'AB", 1, {0x41, 0x42}, ERR_STRING_DELIMITER, {}},
+        {" DB \"A", 1, {0x41}, ERR_STRING_DELIMITER, {}},
+        {" DB '", 1, {}, ERR_STRING_DELIMITER, {}},
+        {" LD A,'", 1, {0x3E, 0x00}, ERR_STRING_DELIMITER, {}},
+        {" LD A,(IX+5)", 1, {0xDD, 0x7E, 0x05}, 0, {}},
+        {" LD A,(IX+5", 1, {0xDD, 0x7E, 0x00}, ERR_EXPRESSION_SYNTAX, {}},
+        {" LD A,(IX+", 1, {0xDD, 0x7E, 0x00}, ERR_EXPRESSION_SYNTAX, {}},
+        // AF' at the end: the apostrophe is read as a character, not a string.
+        {" EX AF,AF'", 1, {0x08}, 0, {}},
+        {" EX AF,AF", 1, {0x08}, ERR_EXPRESSION_SYNTAX, {}},
+        {" PUSH AF", 1, {0xF5}, 0, {}},
+        // Delimited strings at the very end, closed or not.
+        {" FCC /AB/", 1, {0x41, 0x42}, 0, {}},
+        {" FCC /AB", 1, {0x41, 0x42}, ERR_ARGUMENT_FORMAT, {}},
+        {" FCCH /AB", 1, {0x41, 0xC2}, ERR_ARGUMENT_FORMAT, {}},
+        {" FCCZ 'A", 1, {0x41, 0x00}, ERR_ARGUMENT_FORMAT, {}},
+        {" FCC /", 1, {}, ERR_ARGUMENT_FORMAT, {}},
+        {" FCC", 1, {}, ERR_ARGUMENT_FORMAT, {}},
+        {" FCC ", 1, {}, ERR_ARGUMENT_FORMAT, {}},
+        // Ending in a line feed, with nothing after it.
+        {" NOP\n", 1, {0x00}, 0, {}},
+        {" LD A,B\n", 1, {0x78}, 0, {}},
+        {"HERE\n", 1, {}, 0, {{"HERE", 0}}},
+        {" RET\r\n", 1, {0xC9}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + printable(c.source) + "'");
+        TwoPassRun run;
+        run.exact_end = true;
+        run.run(c.source);
+        ASSERT_EQ(run.lines[2].size(), c.statements);
+        EXPECT_EQ(run.lines[1].size(), c.statements);
+        if (c.statements != 0) {
+            const LineResult& last = run.lines[2].back();
+            EXPECT_EQ(hex_bytes(last.bytes), hex_bytes(c.bytes));
+            EXPECT_EQ(last.error, c.error);
+        }
+        EXPECT_EQ(run.error_total[2], c.error == 0 ? 0 : 1);
+        for (const auto& [name, value] : c.defined) EXPECT_EQ(run.value_of(name), value) << name;
+        if (c.defined.empty()) {
+            EXPECT_EQ(run.state.symbols.entry_count, 0u);
+        }
+    }
+}
+
 TEST(Statement, ProcessStatementReturnsZeroAfterAStatement) {
     SourceFixture fixture(" NOP\n");
     fixture.state.errors.line_error = 0;

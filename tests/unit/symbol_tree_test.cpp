@@ -236,6 +236,61 @@ TEST(SymbolTree, NamesBelowTheLastAddedAfterAFullLeafShareTheirNodes) {
     }
 }
 
+// A name at the end of a full leaf that is not the last: the leaf keeps its 61
+// names and the new one takes a leaf of its own only when the leaf after it
+// holds half of what it can, 31; after one of 30 or fewer it splits in halves,
+// 31 and 31, so that no two leaves side by side are under half full.
+TEST(SymbolTree, AFullLeafBeforeALeafUnderHalfSplitsInHalves) {
+    struct Leaf {
+        const char* first;  // its first name
+        uint32_t count;
+    };
+    struct Case {
+        int after;  // names S00100 on, in a leaf after the full one
+        std::vector<Leaf> leaves;
+    };
+    const Case cases[] = {
+        {29, {{"S00000", 31}, {"S00031", 31}, {"S00100", 29}}},
+        {30, {{"S00000", 31}, {"S00031", 31}, {"S00100", 30}}},
+        {31, {{"S00000", 61}, {"S00070", 1}, {"S00100", 31}}},
+        {32, {{"S00000", 61}, {"S00070", 1}, {"S00100", 32}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("S00000..S00060, " + std::to_string(c.after) + " names from S00100, S00070");
+        auto owned = std::make_unique<AssemblyState>();
+        AssemblyState& state = *owned;
+        std::vector<std::string> names;
+        for (int i = 0; i <= 60; ++i) names.push_back(numbered("S", i));
+        for (int i = 0; i < c.after; ++i) names.push_back(numbered("S", 100 + i));
+        // Before the last name: one full leaf, and the names after it in a leaf of
+        // their own, which the full leaf handed its last place to.
+        for (const std::string& name : names) ASSERT_NE(find_or_add_symbol(state, name), nullptr);
+        ASSERT_NE(state.symbols.first_leaf, nullptr);
+        ASSERT_EQ(state.symbols.first_leaf->count, SymbolLeaf::CAPACITY);
+        ASSERT_NE(state.symbols.first_leaf->next, nullptr);
+        ASSERT_EQ(state.symbols.first_leaf->next->count, static_cast<uint32_t>(c.after));
+
+        ASSERT_NE(find_or_add_symbol(state, "S00070"), nullptr);
+        TreeShape shape = check_tree(state.symbols);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> seen;
+        for (const SymbolLeaf* leaf = state.symbols.first_leaf; leaf != nullptr; leaf = leaf->next)
+            seen.push_back(name_of(state.symbols, leaf->numbers[0]) + " and " +
+                           std::to_string(leaf->count) + " in all");
+        std::vector<std::string> expected;
+        for (const Leaf& leaf : c.leaves)
+            expected.push_back(std::string(leaf.first) + " and " + std::to_string(leaf.count) +
+                               " in all");
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(state.symbols.height, 2u);
+        names.push_back("S00070");
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> listed;
+        for (uint32_t number : shape.in_order) listed.push_back(name_of(state.symbols, number));
+        EXPECT_EQ(listed, names);
+    }
+}
+
 // Pass 2 asks for the definitions in the order pass 1 created them, or out of
 // it: each is found, and a missing one is not.
 TEST(SymbolTree, DefinitionsAreReachedAcrossManyLeaves) {

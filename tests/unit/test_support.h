@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -32,20 +33,42 @@ inline std::vector<const SymbolRecord*> entries_in_name_order(const AssemblyStat
     return entries;
 }
 
+// A copy of a source in a heap block of exactly its size, as ravlin reads a
+// file. A std::string keeps a zero byte after its last one, and its short texts
+// lie inside the string itself, so a read past the end of a source held in one
+// goes unseen; one past this block's last byte is a heap overflow that the
+// sanitizer build reports.
+class ExactSource {
+public:
+    explicit ExactSource(std::string_view text)
+        : bytes_(new char[text.size()]), size_(text.size()) {
+        if (size_ != 0) std::memcpy(bytes_.get(), text.data(), size_);
+    }
+    std::string_view view() const { return std::string_view(bytes_.get(), size_); }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_;
+};
+
+// Asks a fixture to load its source as an ExactSource.
+struct ExactEnd {};
+
 struct SourceFixture {
     std::unique_ptr<AssemblyState> owned = std::make_unique<AssemblyState>();
     AssemblyState& state = *owned;
     std::string text;
+    std::unique_ptr<ExactSource> exact;
 
     // Puts text in place as the source and starts a pass over it (pass 2 by
     // default, so that forward references are marked), then begins its first line.
     explicit SourceFixture(std::string_view source, int pass = 2) : text(source) {
-        attach_memory_output(state.listing.listing_file, "listing");
-        attach_memory_output(state.object.object_file, "object");
-        load_source(state, text);
-        state.driver.pass_number = static_cast<int16_t>(pass);
-        rewind_source(state);
-        begin_line(state);
+        start(text, pass);
+    }
+    // The same over a source that ends exactly at its last byte.
+    SourceFixture(ExactEnd, std::string_view source, int pass = 2)
+        : text(source), exact(std::make_unique<ExactSource>(source)) {
+        start(exact->view(), pass);
     }
 
     // Defines a symbol as pass 1 would have left it.
@@ -66,6 +89,16 @@ struct SourceFixture {
         return std::vector<uint8_t>(
             state.code.code_buffer.begin(),
             state.code.code_buffer.begin() + static_cast<long>(state.code.code_length));
+    }
+
+private:
+    void start(std::string_view loaded, int pass) {
+        attach_memory_output(state.listing.listing_file, "listing");
+        attach_memory_output(state.object.object_file, "object");
+        load_source(state, loaded);
+        state.driver.pass_number = static_cast<int16_t>(pass);
+        rewind_source(state);
+        begin_line(state);
     }
 };
 
@@ -90,6 +123,9 @@ struct TwoPassRun {
     // Every pass's source, kept for the whole run as the engine asks: the
     // symbol table may keep names where they stand in it.
     std::list<std::string> texts;
+    // Set: each pass's source is an ExactSource instead, kept here.
+    bool exact_end = false;
+    std::list<ExactSource> exact_texts;
     std::vector<LineResult> lines[3];  // indexed by pass number
     uint16_t error_total[3] = {};      // error_count at the end of each pass
 
@@ -100,7 +136,11 @@ struct TwoPassRun {
     }
 
     void run_pass(int pass, std::string_view source) {
-        load_source(state, texts.emplace_back(source));
+        if (exact_end) {
+            load_source(state, exact_texts.emplace_back(source).view());
+        } else {
+            load_source(state, texts.emplace_back(source));
+        }
         begin_pass(state, static_cast<int16_t>(pass));
         for (;;) {
             LineResult line;

@@ -489,6 +489,161 @@ TEST(TokenScanner, RegistersBeforeSymbols) {
     }
 }
 
+// The byte after a name or a number decides where the token ends: a name
+// character, or a byte the reader drops, continues it (with the rest of the
+// run after it); a line feed or a Ctrl-Z ends the line; any other byte ends the
+// token and is the next character read (a ';' begins a comment). Every byte
+// value, after each kind of token the scanner reads straight from the line.
+TEST(TokenScanner, EveryByteAfterANameOrANumber) {
+    struct Start {
+        const char* text;  // the token, then the byte, then the tail
+        const char* tail;
+        uint16_t kind_word;  // of the token alone
+        uint16_t value;
+        uint8_t joined_error;  // of the token, the byte and the tail read as one run
+    };
+    const Start starts[] = {
+        {"A", "Q", TOKEN_REGISTER, REG_A, ERR_UNDEFINED_SYMBOL},
+        {"AF", "Q", TOKEN_REGISTER, REG_AF, ERR_UNDEFINED_SYMBOL},
+        {"ix", "Q", TOKEN_REGISTER, REG_IX, ERR_UNDEFINED_SYMBOL},
+        {"FIVE", "Q", TOKEN_VALUE, 5, ERR_UNDEFINED_SYMBOL},
+        {"five", "Q", TOKEN_VALUE, 5, ERR_UNDEFINED_SYMBOL},
+        // A tail of X makes any run of a number decimal, and X no digit of it.
+        {"5", "X", TOKEN_VALUE, 5, ERR_EXPRESSION_SYNTAX},
+        {"0FH", "X", TOKEN_VALUE, 15, ERR_EXPRESSION_SYNTAX},
+        {"0fh", "X", TOKEN_VALUE, 15, ERR_EXPRESSION_SYNTAX},
+    };
+    auto upper = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text;
+    };
+    for (const Start& start : starts) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            SCOPED_TRACE(std::string(start.text) + " then byte " + std::to_string(byte));
+            char ch = static_cast<char>(byte);
+            SourceFixture fixture =
+                make_line(std::string(start.text) + std::string(1, ch) + start.tail);
+            fixture.define("FIVE", 5);
+            AssemblyState& state = fixture.state;
+            const Token& token = next_token(state);
+            bool name_char = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                             (byte >= '0' && byte <= '9') || byte == '.' || byte == ':' ||
+                             byte == '?' || byte == '_';
+            bool dropped =
+                !(byte >= 32 && byte <= 126) && byte != '\t' && byte != '\n' && byte != 26;
+            if (name_char || dropped) {
+                std::string run =
+                    std::string(start.text) + (name_char ? std::string(1, ch) : "") + start.tail;
+                EXPECT_EQ(token.kind_word, TOKEN_VALUE);
+                EXPECT_EQ(state.errors.line_error, start.joined_error);
+                EXPECT_EQ(state.scanner.token_text, upper(run));
+                EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+                continue;
+            }
+            EXPECT_EQ(token.kind_word, start.kind_word);
+            EXPECT_EQ(token.value, start.value);
+            EXPECT_EQ(state.errors.line_error, 0);
+            if (byte == '\n' || byte == 26) {
+                EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+                EXPECT_EQ(line_text(state), " " + std::string(start.text));
+            } else {
+                EXPECT_EQ(next_char(state), byte == ';' ? '\n' : byte);
+            }
+        }
+    }
+}
+
+// A token that ends the source, with nothing after its last byte (not even the
+// zero byte a std::string keeps): read whole, and the end of the line after it.
+TEST(TokenScanner, TokensThatEndTheSource) {
+    struct Case {
+        const char* line;
+        uint16_t kind_word;
+        uint16_t value;
+        uint8_t error;
+    };
+    const Case cases[] = {
+        {"5", TOKEN_VALUE, 5, 0},
+        {"65535", TOKEN_VALUE, 65535, 0},
+        {"0FFH", TOKEN_VALUE, 255, 0},
+        {"0ffh", TOKEN_VALUE, 255, 0},
+        {"377Q", TOKEN_VALUE, 255, 0},
+        {"11111111B", TOKEN_VALUE, 255, 0},
+        {"12AB", TOKEN_VALUE, 4, ERR_EXPRESSION_SYNTAX},
+        {"5 ", TOKEN_VALUE, 5, 0},
+        {"5\t", TOKEN_VALUE, 5, 0},
+        {"5;x", TOKEN_VALUE, 5, 0},
+        {"5\x01", TOKEN_VALUE, 5, 0},
+        {"5\x01"
+         "6",
+         TOKEN_VALUE, 56, 0},
+        {"5\r", TOKEN_VALUE, 5, 0},
+        {"FIVE", TOKEN_VALUE, 5, 0},
+        {"five", TOKEN_VALUE, 5, 0},
+        {"FI\x7FVE", TOKEN_VALUE, 5, 0},
+        {"UNDEFINED", TOKEN_VALUE, 0, ERR_UNDEFINED_SYMBOL},
+        {"A", TOKEN_REGISTER, REG_A, 0},
+        {"a", TOKEN_REGISTER, REG_A, 0},
+        {"AF", TOKEN_REGISTER, REG_AF, 0},
+        {"IY", TOKEN_REGISTER, REG_IY, 0},
+        {"'AB'", TOKEN_STRING, 0x4142, 0},
+        {"'AB", TOKEN_STRING, 0x4142, ERR_STRING_DELIMITER},
+        {"\"A", TOKEN_STRING, 0x41, ERR_STRING_DELIMITER},
+        {"'", TOKEN_STRING, 0, ERR_STRING_DELIMITER},
+        {"$", TOKEN_VALUE, LOCATION, 0},
+        {"$5", TOKEN_VALUE, 5, 0},
+        {"$ff", TOKEN_VALUE, 255, 0},
+        {"%", TOKEN_VALUE, 0, 0},
+        {"%101", TOKEN_VALUE, 5, 0},
+        {"% ", TOKEN_VALUE, 0, 0},
+        {"@", TOKEN_VALUE, 0, 0},
+        {"@17", TOKEN_VALUE, 15, 0},
+        {"<", 0x8302, 0x3C, 0},
+        {"<<", 0x8302, 10, 0},
+        {"<=", 0x8302, 3, 0},
+        {">", 0x8302, 0x3E, 0},
+        {">>", 0x8302, 9, 0},
+        {"=", 0x4002, 12, 0},
+        {"==", 0x8302, 0x3D, 0},
+        {"=>", 0x4002, 2, 0},
+        {"!", 0x8302, 6, ERR_EXPRESSION_SYNTAX},
+        {"!=", 0x8302, 6, 0},
+        {"(", 0x4902, 0x28, 0},
+        {")", 0x8802, 0x29, 0},
+        {"*", 0xC102, 0x2A, 0},
+        {"-", 0xC202, 0x2D, 0},
+        {"~", 0x4402, 0x7E, 0},
+        {"|", 0x8602, 0x7C, 0},
+        {"#", 0x0002, '#', 0},
+        {",", TOKEN_COMMA, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.line));
+        SourceFixture fixture(ExactEnd{}, " " + std::string(c.line));
+        fixture.state.driver.location_counter = LOCATION;
+        fixture.define("FIVE", 5);
+        AssemblyState& state = fixture.state;
+        const Token& token = next_token(state);
+        EXPECT_EQ(token.kind_word, c.kind_word);
+        if (c.kind_word != TOKEN_COMMA) {
+            EXPECT_EQ(token.value, c.value);
+        }
+        EXPECT_EQ(state.errors.line_error, c.error);
+        EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+        EXPECT_EQ(next_token(state).kind_word, TOKEN_END);
+        EXPECT_EQ(state.reader.line_state, END_OF_SOURCE);
+    }
+    // As EX AF,AF' reads it: the register, then the apostrophe as a character.
+    SourceFixture fixture(ExactEnd{}, " AF'");
+    AssemblyState& state = fixture.state;
+    EXPECT_EQ(next_token(state).kind_word, TOKEN_REGISTER);
+    EXPECT_EQ(next_char(state), static_cast<unsigned>('\''));
+    EXPECT_EQ(next_char(state), static_cast<unsigned>('\n'));
+    EXPECT_EQ(state.errors.line_error, 0);
+}
+
 struct ReferenceCase {
     const char* name;
     int pass;
