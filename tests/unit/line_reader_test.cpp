@@ -556,13 +556,10 @@ TEST(LineReader, NamesAndBlanksThatEndTheSource) {
                      (c.mnemonic ? " as mnemonic" : ""));
         Reader reader(ExactEnd{}, c.source, c.case_sensitive);
         ASSERT_EQ(begin_line(reader.state), 0);
-        std::string buffer = "stale";
-        if (c.mnemonic) {
-            read_mnemonic(reader.state, buffer);
-        } else {
-            read_name(reader.state, buffer);
-        }
-        EXPECT_EQ(buffer, c.name);
+        std::string storage = "stale";
+        std::string_view name =
+            c.mnemonic ? read_mnemonic(reader.state, storage) : read_name(reader.state, storage);
+        EXPECT_EQ(name, c.name);
         EXPECT_EQ(next_char(reader.state), c.next);
         EXPECT_EQ(reader.state.reader.line_state, END_OF_SOURCE);
     }
