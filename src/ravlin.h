@@ -48,6 +48,9 @@ struct StatementReport {
     uint32_t line = 0;
     uint16_t address = 0;
     std::vector<uint8_t> bytes;
+    // A value did not fit its byte (LD A,1234H; DB 300) and only its low byte
+    // was stored: no error, but seldom what was meant.
+    bool value_truncated = false;
 };
 
 // A label or EQU name, as the symbol table holds it, with the line that

@@ -120,6 +120,16 @@ void hint_dropped_string_bytes(std::string_view line, uint32_t number, std::vect
     end_run(line.size());
 }
 
+// LD A,1234H: the engine notes a value that fits no byte, and stores its low byte.
+void hint_truncated_value(std::string_view line, uint32_t number,
+                          const ravlin::StatementReport& statement, std::vector<Hint>& hints) {
+    if (!statement.value_truncated) return;
+    hints.push_back({{number, 0, static_cast<uint32_t>(line.size())},
+                     "value-does-not-fit-byte",
+                     "a value on this line does not fit in a byte: only its low byte is stored "
+                     "(LD A,1234H stores 34H); values from -128 to 255 fit"});
+}
+
 }  // namespace
 
 std::vector<Hint> find_hints(std::string_view source, const ravlin::Report& report) {
@@ -135,6 +145,7 @@ std::vector<Hint> find_hints(std::string_view source, const ravlin::Report& repo
         if (!has_error) {
             hint_instruction_as_label(line, statement.line, statement, hints);
             hint_instruction_in_label(line, statement.line, hints);
+            hint_truncated_value(line, statement.line, statement, hints);
         }
         hint_dropped_string_bytes(line, statement.line, hints);
     }

@@ -280,7 +280,8 @@ struct CodeState {
     std::vector<uint8_t> code_buffer = std::vector<uint8_t>(MIN_CODE_BYTES, 0);
     size_t code_length = 0;  // a directive may produce any number of bytes
     uint16_t listing_address = 0;
-    bool line_listable = true;  // cleared by PAGE and TITLE
+    bool line_listable = true;     // cleared by PAGE and TITLE
+    bool value_truncated = false;  // a value did not fit its byte: only its low byte went in
     DirectiveRequests requests;
 };
 

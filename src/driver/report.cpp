@@ -37,6 +37,7 @@ void report_statement(AssemblyState& state) {
     ravlin::StatementReport statement;
     statement.line = line;
     statement.address = code.listing_address;
+    statement.value_truncated = code.value_truncated;
     statement.bytes.assign(
         code.code_buffer.begin(),
         code.code_buffer.begin() + static_cast<std::ptrdiff_t>(code.code_length));

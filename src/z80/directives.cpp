@@ -7,6 +7,7 @@
 #include "source/line_reader.h"
 #include "source/token_scanner.h"
 #include "symbols/symbol_table.h"
+#include "z80/encoder.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void request_new_origin(AssemblyState& state, uint16_t origin) {
 
 void store_item(AssemblyState& state, uint16_t directive, uint16_t value) {
     switch (directive) {
-        case DIRECTIVE_BYTES: store_byte(state, value & 0xFF); break;
+        case DIRECTIVE_BYTES: store_byte(state, low_byte_of_value(state, value)); break;
         case DIRECTIVE_WORDS:
             store_byte(state, value & 0xFF);
             store_byte(state, value >> 8);

@@ -50,7 +50,7 @@ void encode_accumulator_operand(AssemblyState& state, CodeCursor& cursor) {
     } else if (operand == OPERAND_IMMEDIATE) {
         // op A,n is 11ooo110: the register form 10ooo000 plus 46h.
         add_to(opcode_byte(state, cursor), 0x46);
-        append_byte(state, cursor, state.expression.operand_value & 0xFF);
+        append_byte(state, cursor, low_byte_of_value(state, state.expression.operand_value));
     } else if (operand == OPERAND_MEMORY || operand == OPERAND_NONE) {
         record_error(state, ERR_EXPRESSION_SYNTAX);
     } else if (operand <= REG_A) {

@@ -27,7 +27,7 @@ void encode_8bit_source(LdCode& code, uint16_t source) {
     if (source == OPERAND_IMMEDIATE) {
         // LD r,n is 00rrr110: 40h + 8r less 3Ah.
         code.opcode() = static_cast<uint8_t>(code.opcode() - 0x3A);
-        append_byte(state, code.cursor, state.expression.operand_value & 0xFF);
+        append_byte(state, code.cursor, low_byte_of_value(state, state.expression.operand_value));
         return;
     }
     if (source > REG_A && !is_index_class(source)) {

@@ -257,9 +257,15 @@ void run_class_routine(AssemblyState& state, CodeCursor& cursor, uint16_t instru
 
 }  // namespace
 
+uint8_t low_byte_of_value(AssemblyState& state, uint16_t value) {
+    if (value > 0xFF && value < 0xFF80) state.code.value_truncated = true;
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
 void begin_statement_code(AssemblyState& state, uint16_t address) {
     CodeState& code = state.code;
     code.code_length = 0;
+    code.value_truncated = false;
     code.listing_address = address;
     code.line_listable = true;
     DirectiveRequests& requests = code.requests;

@@ -20,6 +20,10 @@ struct CodeCursor {
 uint8_t& code_byte(AssemblyState& state, size_t index);
 uint8_t& opcode_byte(AssemblyState& state, const CodeCursor& cursor);
 void append_byte(AssemblyState& state, CodeCursor& cursor, uint16_t byte);
+// The byte a value gives an 8-bit field (LD A,n; DB n): its low byte. A value
+// that fits no byte (256 and up, short of the negative bytes FF80H..FFFFH) is
+// noted, for an editor's hint: the assembler itself says nothing.
+uint8_t low_byte_of_value(AssemblyState& state, uint16_t value);
 void append_word(AssemblyState& state, CodeCursor& cursor, uint16_t word);
 // Puts DD (IX forms), FD (IY forms) or ED (anything else) in front of everything
 // already in the buffer; the cursor keeps pointing at the same byte.

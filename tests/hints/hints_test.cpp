@@ -82,6 +82,21 @@ TEST(Hints, BytesOutsideAsciiVanishFromAString) {
     EXPECT_EQ(hints_for("* \"caf\xC3\xA9\"\n"), Hints{});
 }
 
+TEST(Hints, AValueThatFitsNoByteKeepsOnlyItsLowByte) {
+    EXPECT_EQ(hints_for(" LD A,1234H\n"), Hints{"1 0-11 value-does-not-fit-byte"});
+    EXPECT_EQ(hints_for(" DB 1,300\n"), Hints{"1 0-9 value-does-not-fit-byte"});
+    EXPECT_EQ(hints_for(" CP 256\n"), Hints{"1 0-7 value-does-not-fit-byte"});
+    EXPECT_EQ(hints_for(" DB -129\n"), Hints{"1 0-8 value-does-not-fit-byte"});  // FF7FH
+    // What fits a byte: 0 to 255, and -128 to -1 (FF80H to FFFFH).
+    EXPECT_EQ(hints_for(" LD A,255\n DB -1,-128\n CP 0FFH\n"), Hints{});
+    // The low byte is what the line stores: LD A,1234H is 3E 34.
+    ravlin::Options options;
+    options.report = true;
+    ravlin::Assembly assembly = ravlin::assemble(" LD A,1234H\n", options);
+    ASSERT_EQ(assembly.report.statements.size(), 1u);
+    EXPECT_EQ(assembly.report.statements[0].bytes, (std::vector<uint8_t>{0x3E, 0x34}));
+}
+
 TEST(Hints, NoneForAProgramWithoutTraps) {
     EXPECT_EQ(hints_for("START: LD A,1\nLOOP:  OUT (1),A\n  JR LOOP\n  END START\n"), Hints{});
 }
