@@ -2,7 +2,8 @@
 // table each stand beside the general path that gives the same result, and
 // each begins with a test of SHORT_PATHS. A build with RAVLIN_GENERAL_PATHS
 // defined (the CMake option of that name) takes the general path everywhere:
-// compare-builds and the fuzzer hold the usual build to that one.
+// CI compares its outputs with the usual build's (compare-builds), and fuzzes
+// both builds.
 #pragma once
 
 #ifdef RAVLIN_GENERAL_PATHS

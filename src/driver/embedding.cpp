@@ -4,6 +4,8 @@
 #include "core/assembly_state.h"
 #include "driver/engine.h"
 #include "driver/report.h"
+#include "output/listing.h"
+#include "output/object_writer.h"
 #include "ravlin.h"
 
 namespace ravlin {
@@ -41,8 +43,8 @@ Assembly assemble(std::string_view source, const Options& options) {
     } catch (const std::bad_alloc&) {
         if (state != nullptr) {
             result.status = report_out_of_memory(*state);
-            result.listing = std::move(state->listing.listing_file.buffer);
-            result.object = std::move(state->object.object_file.buffer);
+            result.listing = release_listing_text(*state);
+            result.object = release_object_text(*state);
             result.messages = std::move(state->driver.error_file.buffer);
         }
         result.status = FATAL_STATUS;
@@ -51,8 +53,8 @@ Assembly assemble(std::string_view source, const Options& options) {
         if (result.messages.empty()) result.messages.assign(OUT_OF_MEMORY_MESSAGE);
         return result;
     }
-    result.listing = std::move(state->listing.listing_file.buffer);
-    result.object = std::move(state->object.object_file.buffer);
+    result.listing = release_listing_text(*state);
+    result.object = release_object_text(*state);
     result.messages = std::move(state->driver.error_file.buffer);
     return result;
 }

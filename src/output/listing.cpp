@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
@@ -226,6 +227,10 @@ void list_to_memory(AssemblyState& state) {
 }
 
 void close_listing(AssemblyState& state) { close_output_file(state.listing.listing_file); }
+
+std::string release_listing_text(AssemblyState& state) {
+    return std::move(state.listing.listing_file.buffer);
+}
 
 void list_error_total(AssemblyState& state, uint16_t error_count) {
     write_message(state.listing.listing_file, "\n%u error(s) occured in this assembly.\n",

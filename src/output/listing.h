@@ -16,6 +16,8 @@ void list_to_standard_output(AssemblyState& state, std::FILE* out);
 void list_to_memory(AssemblyState& state);
 // Flushes and closes the listing as far as it got (a fatal run's end).
 void close_listing(AssemblyState& state);
+// The text of a listing kept in memory, handed over; the stream is left empty.
+std::string release_listing_text(AssemblyState& state);
 // The total line written after the last listed line of a run with errors.
 void list_error_total(AssemblyState& state, uint16_t error_count);
 

@@ -72,3 +72,7 @@ void object_to_memory(AssemblyState& state) {
 }
 
 bool close_object_file(AssemblyState& state) { return close_output_file(state.object.object_file); }
+
+std::string release_object_text(AssemblyState& state) {
+    return std::move(state.object.object_file.buffer);
+}

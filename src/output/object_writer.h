@@ -13,6 +13,8 @@ bool open_object_file(AssemblyState& state, const std::string& path);
 void object_to_memory(AssemblyState& state);
 // Flushes and closes the object file; false when anything written was lost.
 bool close_object_file(AssemblyState& state);
+// The text of an object file kept in memory, handed over; the stream is left empty.
+std::string release_object_text(AssemblyState& state);
 
 void object_byte(AssemblyState& state, uint8_t value);
 // Ends the pending record and continues at a new load address.

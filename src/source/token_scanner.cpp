@@ -57,13 +57,18 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
 
 // Makes the current token the value of the symbol that token_text names (a name
 // just read that names no register).
-// The name that starts at name_start (a place in the source) and is as long as
-// token_text: longer only where it holds bytes the reader drops.
+// The name that starts at name_start (a place in the source): as many name
+// characters as token_text holds, and the bytes the reader dropped between them.
 [[gnu::noinline]] void note_symbol_use(AssemblyState& state, const SymbolEntry* symbol,
                                        size_t name_start) {
-    auto begin = static_cast<uint32_t>(name_start - state.reader.line_start);
-    auto end = static_cast<uint32_t>(begin + state.scanner.token_text.size());
-    state.scanner.symbol_uses->push_back({symbol, begin, end});
+    const ReaderState& reader = state.reader;
+    size_t at = name_start;
+    for (size_t seen = 0; seen < state.scanner.token_text.size() && at < reader.line_end; ++at) {
+        if (is_name_char(static_cast<unsigned char>(reader.source[at]))) ++seen;
+    }
+    state.scanner.symbol_uses->push_back({symbol,
+                                          static_cast<uint32_t>(name_start - reader.line_start),
+                                          static_cast<uint32_t>(at - reader.line_start)});
 }
 
 // Where the name just read from the line as it stands began: it ends at the

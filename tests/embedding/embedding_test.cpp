@@ -230,7 +230,7 @@ TEST(EmbeddingReport, ErrorsByLineWithTheListingsMessage) {
         reporting());
     EXPECT_EQ(result.status, 2);
     // Line 3 still has its bytes, the value forced to 0; the second START is a
-    // duplicate (0 against 7), and the first definition is the symbol's.
+    // duplicate (0 against 6), and the first definition is the symbol's.
     const std::vector<std::string> errors = {"3 0-13 5 Undefined symbol",
                                              "4 0-10 3 Duplicate symbol"};
     EXPECT_EQ(shown_all(result.report.errors), errors);
@@ -254,6 +254,16 @@ TEST(EmbeddingReport, EveryReferenceWithItsLineAndColumns) {
     const std::vector<std::string> symbols = {"COUNT 2 3 1:12-17 4:12-17",
                                               "START 0 1 2:6-11 4:4-9"};
     EXPECT_EQ(shown_all(result.report.symbols), symbols);
+
+    // Bytes the reader drops inside a name (here the two bytes of an é) are
+    // part of the name's place in the line, though not of the name.
+    ravlin::Assembly dropped = ravlin::assemble(
+        "ABCD: NOP\n JP AB\xC3\xA9"
+        "CD\n",
+        reporting());
+    EXPECT_EQ(dropped.status, 0);
+    const std::vector<std::string> with_dropped = {"ABCD 0 1 2:4-10"};
+    EXPECT_EQ(shown_all(dropped.report.symbols), with_dropped);
 }
 
 // The listing numbers lines in 16 bits; the report does not.

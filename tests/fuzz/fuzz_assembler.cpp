@@ -1,7 +1,7 @@
 // libFuzzer target: a complete two-pass assembly of an arbitrary byte string,
 // in memory through the embedding interface. The first byte picks the options
-// (-c -f -i -s, and whether p= and w= are given), the next two the page length
-// and width; the rest is the source.
+// (-c -f -i -s, whether p= and w= are given, and a second run with the report),
+// the next two the page length and width; the rest is the source.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,6 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string_view source(reinterpret_cast<const char*>(data + 3), size - 3);
     const ravlin::Assembly result = ravlin::assemble(source, options);
+
+    // With the report asked for, the same outputs, and a report of each line.
+    if (flags & 0x40) {
+        ravlin::Options reporting = options;
+        reporting.report = true;
+        const ravlin::Assembly reported = ravlin::assemble(source, reporting);
+        if (reported.status != result.status || reported.listing != result.listing ||
+            reported.object != result.object || reported.messages != result.messages)
+            __builtin_trap();
+        for (const ravlin::ErrorReport& error : reported.report.errors) {
+            if (error.code == 0 || error.code > 10 || error.where.line == 0) __builtin_trap();
+        }
+    }
 
     if (result.status < 0 || result.status > 255) __builtin_trap();
     // A run that was not ended by a fatal condition closes its object file with
