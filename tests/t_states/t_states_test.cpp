@@ -16,6 +16,11 @@
 // jump, PC must be just past its bytes: the emulator ran the bytes given, no more
 // and no fewer.
 //
+// The table knows two opcodes that the fixture does not reach: ravlin assembles
+// LD (nn),HL and LD HL,(nn) as 22 and 2A, never as ED 63 and ED 6B.  They run on
+// their own, their operand bytes zero.  Any other entry beyond the fixture is an
+// opcode the table should not know.
+//
 // The exit status is 0 when every figure agreed, 1 otherwise.
 #include "t_states.h"
 
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -45,6 +51,7 @@ struct Form {
     std::uint16_t address = 0;
     std::vector<std::uint8_t> bytes;
     std::string source;
+    bool from_fixture = true;  // else a table entry's opcode with zero operands
 };
 
 std::vector<std::string> split_tabs(const std::string& text) {
@@ -73,9 +80,11 @@ std::optional<std::vector<Form>> read_fixture(const char* path) {
         if (text.empty() || text[0] == '#') continue;
         std::vector<std::string> fields = split_tabs(text);
         if (fields.size() != 4) return std::nullopt;
-        forms.push_back(Form{std::stoi(fields[0]),
-                             static_cast<std::uint16_t>(std::stoul(fields[1], nullptr, 16)),
-                             parse_hex_bytes(fields[2]), fields[3]});
+        Form form{std::stoi(fields[0]),
+                  static_cast<std::uint16_t>(std::stoul(fields[1], nullptr, 16)),
+                  parse_hex_bytes(fields[2]), fields[3]};
+        if (form.bytes.empty()) return std::nullopt;
+        forms.push_back(form);
     }
     return forms;
 }
@@ -269,6 +278,7 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string describe(const Form& form) {
+    if (!form.from_fixture) return "table entry [" + hex_bytes(form.bytes) + "]";
     return "line " + std::to_string(form.line) + " [" + hex_bytes(form.bytes) + "] " + form.source;
 }
 
@@ -289,6 +299,7 @@ int expected_figure(const TStates& timing, Outcome outcome) {
 }
 
 bool pc_must_follow(const Form& form, Outcome outcome) {
+    if (!form.from_fixture) return false;  // its length is not known here
     if (mnemonic_of(form.source) == "HALT") return false;
     if (outcome == Outcome::taken) return false;
     return !may_jump(form.source);
@@ -351,6 +362,78 @@ void check_form(const Form& form, Tally& tally) {
     check_run(form, *timing, Outcome::not_taken, tally);
 }
 
+// ---------------------------------------------------------------------------
+// The table's entries that the fixture does not reach
+// ---------------------------------------------------------------------------
+
+using OpcodeKey = std::uint32_t;
+
+// The bytes that select the instruction, one after the other in a number: op,
+// prefix op, or DD CB op (the displacement left out).
+OpcodeKey opcode_key(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() >= 4 && (bytes[0] == 0xDD || bytes[0] == 0xFD) && bytes[1] == 0xCB) {
+        return OpcodeKey{bytes[0]} << 16 | 0xCB00u | bytes[3];
+    }
+    bool prefixed = bytes[0] == 0xCB || bytes[0] == 0xED || bytes[0] == 0xDD || bytes[0] == 0xFD;
+    if (prefixed && bytes.size() > 1) return OpcodeKey{bytes[0]} << 8 | bytes[1];
+    return bytes[0];
+}
+
+std::set<OpcodeKey> keys_of(const std::vector<Form>& forms) {
+    std::set<OpcodeKey> keys;
+    for (const Form& form : forms) keys.insert(opcode_key(form.bytes));
+    return keys;
+}
+
+// Every opcode of every group, as instruction bytes with zero operands (and a
+// zero displacement).
+std::vector<std::vector<std::uint8_t>> every_opcode() {
+    const std::vector<std::vector<std::uint8_t>> groups = {
+        {}, {0xCB}, {0xED}, {0xDD}, {0xFD}, {0xDD, 0xCB, 0x00}, {0xFD, 0xCB, 0x00}};
+    std::vector<std::vector<std::uint8_t>> opcodes;
+    for (const std::vector<std::uint8_t>& group : groups) {
+        for (unsigned op = 0; op < 256; ++op) {
+            std::vector<std::uint8_t> bytes = group;
+            bytes.push_back(static_cast<std::uint8_t>(op));
+            if (group.size() < 3) bytes.insert(bytes.end(), {0x00, 0x00});
+            opcodes.push_back(bytes);
+        }
+    }
+    return opcodes;
+}
+
+// The documented opcodes that no form of the fixture has.
+constexpr std::array<OpcodeKey, 2> documented_beyond_fixture = {0xED63, 0xED6B};
+
+bool documented_beyond(OpcodeKey key) {
+    for (OpcodeKey documented : documented_beyond_fixture) {
+        if (key == documented) return true;
+    }
+    return false;
+}
+
+// Checks the entries the fixture's forms do not reach; returns how many there were.
+int check_entries_beyond(const std::vector<Form>& forms, Tally& tally) {
+    const std::set<OpcodeKey> reached = keys_of(forms);
+    int count = 0;
+    for (const std::vector<std::uint8_t>& bytes : every_opcode()) {
+        const OpcodeKey key = opcode_key(bytes);
+        const bool known = ravlin::lsp::t_states(bytes).has_value();
+        const Form form{0, 0x0100, bytes, "", false};
+        if (documented_beyond(key) && !known) {
+            tally.fail(describe(form) + ": the table knows no such instruction");
+        }
+        if (!known || reached.count(key) != 0) continue;
+        if (!documented_beyond(key)) {
+            tally.fail(describe(form) + ": no documented instruction, yet the table has it");
+            continue;
+        }
+        check_form(form, tally);
+        ++count;
+    }
+    return count;
+}
+
 // Bytes that are no documented instruction, or too few to tell which.
 struct Unknown {
     std::vector<std::uint8_t> bytes;
@@ -410,8 +493,11 @@ int main(int argc, char** argv) {
     }
     Tally tally;
     for (const Form& form : *forms) check_form(form, tally);
+    const int fixture_timings = tally.timings();
+    const int beyond = check_entries_beyond(*forms, tally);
     check_unknown(tally);
-    std::cout << forms->size() << " forms checked, " << tally.timings() << " timings\n";
+    std::cout << forms->size() << " forms checked, " << fixture_timings << " timings\n";
+    std::cout << beyond << " table entries beyond the forms run on their own\n";
     if (tally.failures() != 0) {
         std::cout << tally.failures() << " disagreements\n";
         return 1;
