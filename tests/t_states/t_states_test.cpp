@@ -277,6 +277,12 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+std::string hex_word(std::uint16_t word) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%04XH", word);
+    return buffer;
+}
+
 std::string describe(const Form& form) {
     if (!form.from_fixture) return "table entry [" + hex_bytes(form.bytes) + "]";
     return "line " + std::to_string(form.line) + " [" + hex_bytes(form.bytes) + "] " + form.source;
@@ -335,8 +341,7 @@ void check_run(const Form& form, const TStates& timing, Outcome outcome, Tally& 
     }
     std::uint16_t next = static_cast<std::uint16_t>(form.address + form.bytes.size());
     if (pc_must_follow(form, outcome) && run.pc != next) {
-        tally.fail(what + ": PC is " + std::to_string(run.pc) + " after it, not " +
-                   std::to_string(next));
+        tally.fail(what + ": PC is " + hex_word(run.pc) + " after it, not " + hex_word(next));
     }
 }
 
