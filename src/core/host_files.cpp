@@ -4,9 +4,16 @@
 #include <system_error>
 
 #ifdef _WIN32
+// FILE_ID_INFO, the 128-bit file identity of ReFS, comes with Windows 8.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0602
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602
+#endif
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <cstring>
 #endif
 
 namespace {
@@ -145,20 +152,34 @@ std::optional<uint64_t> regular_file_size(const std::string& name) {
     return size;
 }
 
+// Whether two open files are one: by their 128-bit identities where the file
+// system gives them (ReFS needs all 128 bits), else by volume and 64-bit index.
+// Neither told: they may be one.
+bool same_open_file(HANDLE a, HANDLE b) {
+    FILE_ID_INFO id_a;
+    FILE_ID_INFO id_b;
+    if (GetFileInformationByHandleEx(a, FileIdInfo, &id_a, sizeof id_a) &&
+        GetFileInformationByHandleEx(b, FileIdInfo, &id_b, sizeof id_b)) {
+        return id_a.VolumeSerialNumber == id_b.VolumeSerialNumber &&
+               std::memcmp(&id_a.FileId, &id_b.FileId, sizeof id_a.FileId) == 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info_a;
+    BY_HANDLE_FILE_INFORMATION info_b;
+    if (!GetFileInformationByHandle(a, &info_a) || !GetFileInformationByHandle(b, &info_b))
+        return true;
+    return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+           info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
 bool may_name_same_file(const std::string& existing, const std::string& other) {
     IdentityHandle second(other);
     if (second.not_found()) return false;
     if (second.handle == INVALID_HANDLE_VALUE) return true;
     if (second.is_device()) return false;  // NUL, CON: no file to mix
     IdentityHandle first(existing);
-    BY_HANDLE_FILE_INFORMATION a;
-    BY_HANDLE_FILE_INFORMATION b;
-    if (first.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(first.handle, &a) ||
-        !GetFileInformationByHandle(second.handle, &b)) {
-        return true;
-    }
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (first.handle == INVALID_HANDLE_VALUE) return true;
+    return same_open_file(first.handle, second.handle);
 }
 
 void use_binary_standard_streams() {

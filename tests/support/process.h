@@ -18,6 +18,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,9 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> environment;
     unsigned long address_space_kib = 0;  // ulimit -v: 0 for none
     unsigned long stack_kib = 0;          // ulimit -s: 0 for none
+    // A program still running after this long is killed, and counts as one
+    // that did not exit normally: a test that hangs fails instead.
+    unsigned timeout_seconds = 300;
 };
 
 #ifdef _WIN32
@@ -157,9 +161,12 @@ inline int run_program(const std::filesystem::path& program, const std::vector<s
         std::wstring directory = launch.directory.wstring();
         if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                            directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
-            if (GetExitCodeProcess(process.hProcess, &code) && code <= 255) {
+            if (WaitForSingleObject(process.hProcess, launch.timeout_seconds * 1000) !=
+                WAIT_OBJECT_0) {
+                TerminateProcess(process.hProcess, 0x100);
+                WaitForSingleObject(process.hProcess, INFINITE);
+            } else if (GetExitCodeProcess(process.hProcess, &code) && code <= 255) {
                 status = static_cast<int>(code);
             }
             CloseHandle(process.hThread);
@@ -205,14 +212,19 @@ inline int run_program(const std::filesystem::path& program, const std::vector<s
         // failure by its status alone.
         auto redirect = [](const std::filesystem::path& path, int target) {
             int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (file < 0 || ::dup2(file, target) < 0) ::_exit(127);
+            if (file < 0) ::_exit(127);
+            if (file == target) return;  // opened as the very descriptor it replaces
+            if (::dup2(file, target) < 0) ::_exit(127);
             ::close(file);
         };
         if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) ::_exit(127);
         redirect(launch.stdout_path, 1);
         redirect(launch.stderr_path, 2);
         int nothing = ::open("/dev/null", O_RDONLY);
-        if (nothing >= 0) ::dup2(nothing, 0);
+        if (nothing > 0) {
+            ::dup2(nothing, 0);
+            ::close(nothing);
+        }
         auto limit = [](int resource, unsigned long kib) {
             if (kib == 0) return;
             rlimit value{static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
@@ -223,9 +235,19 @@ inline int run_program(const std::filesystem::path& program, const std::vector<s
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    // Waits in steps of 10 ms, so that a child that hangs can be killed.
     int raw = 0;
-    while (::waitpid(child, &raw, 0) < 0) {
-        if (errno != EINTR) return -1;
+    for (unsigned long waited_ms = 0;; waited_ms += 10) {
+        pid_t done = ::waitpid(child, &raw, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) return -1;
+        if (waited_ms >= launch.timeout_seconds * 1000UL) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        ::usleep(10000);
     }
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
