@@ -51,6 +51,10 @@ function M.start(bufnr)
     return nil
   end
   local config = config_for(bufnr)
+  -- Completion with <C-x><C-o>; Neovim 0.8 and later set this themselves.
+  if vim.bo[bufnr].omnifunc == '' then
+    vim.bo[bufnr].omnifunc = 'v:lua.vim.lsp.omnifunc'
+  end
   if vim.lsp.start then
     return vim.lsp.start(config, { bufnr = bufnr })
   end
