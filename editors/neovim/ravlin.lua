@@ -7,9 +7,9 @@
 -- or load it from your own init.lua:
 --     dofile('/path/to/talverin/editors/neovim/ravlin.lua')
 --
--- It starts the server for buffers of the filetypes asm and z80 (*.z80 files are
--- given the filetype z80), one server for each directory, with the file's
--- directory as the root. Set these before it is loaded to change the defaults:
+-- It starts the server for buffers of the filetypes asm and z80, one server for
+-- each directory, with the file's directory as the root. *.z80 files are given
+-- the filetype z80, and *.ASM files (ravlin's default) asm. Set these before it is loaded to change the defaults:
 --     vim.g.ravlin_lsp_cmd = { '/opt/talverin/bin/ravlin-lsp' }  -- the server
 --     vim.g.ravlin_case_sensitive = true  -- names keep their case, as ravlin -c
 --
@@ -74,6 +74,12 @@ vim.api.nvim_create_autocmd({ 'BufRead', 'BufNewFile' }, {
   group = group,
   pattern = '*.z80',
   command = 'setfiletype z80',
+})
+-- ravlin's default source extension, which Neovim does not know.
+vim.api.nvim_create_autocmd({ 'BufRead', 'BufNewFile' }, {
+  group = group,
+  pattern = '*.ASM',
+  command = 'setfiletype asm',
 })
 vim.api.nvim_create_autocmd('FileType', {
   group = group,
