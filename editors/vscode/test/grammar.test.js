@@ -1,6 +1,6 @@
 // Tokenizes sample lines of the dialect with the extension's TextMate grammar, as
 // VS Code does (vscode-textmate with the Oniguruma regular expressions), and
-// checks the scopes of their parts. The mnemonics and directives to recognise
+// checks the scopes of their pieces. The mnemonics and directives to recognise
 // are read from docs/REFERENCE.md, not from the grammar.
 //
 //   node test/grammar.test.js
