@@ -86,7 +86,9 @@ void Server::handle_message(const json& message) {
         send(rpc::error_response(has_id ? id : json(), rpc::INVALID_REQUEST, "Invalid Request"));
         return;
     }
-    json params = message.contains("params") ? message["params"] : json::object();
+    // Params may be left out, or null (as shutdown's and exit's often are).
+    json params = message.contains("params") ? message["params"] : json();
+    if (params.is_null()) params = json::object();
     if (has_id)
         handle_request(id, method.get<std::string>(), params);
     else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lsp/lsp_client.h"
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
@@ -275,6 +276,23 @@ TEST_F(Lsp, TheExitStatusSaysWhetherShutdownCameFirst) {
     }
 }
 
+TEST_F(Lsp, InputEndingInsideAMessageEndsTheServer) {
+    initialize();
+    ASSERT_TRUE(client_->send_raw("Content-Length: 100\r\n\r\n{\"jsonrpc\""));
+    EXPECT_EQ(client_->finish(), 1);
+}
+
+TEST_F(Lsp, AfterShutdownOnlyExitIsLeft) {
+    initialize();
+    open(PROGRAM);
+    EXPECT_TRUE(result_of("shutdown", nullptr).is_null());
+    std::optional<json> reply = client_->request("textDocument/hover", at(3, 18));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)["error"]["code"], -32600);
+    client_->notify("exit", json::object());
+    EXPECT_EQ(client_->finish(), 0);
+}
+
 TEST_F(Lsp, RequestsBeforeInitializeAreRefused) {
     std::optional<json> reply = client_->request("textDocument/hover", at(0, 0));
     ASSERT_TRUE(reply.has_value());
@@ -315,6 +333,10 @@ TEST_F(Lsp, BrokenFramingOrJsonIsAParseErrorAndTheServerGoesOn) {
         EXPECT_EQ((*reply)["error"]["code"], -32700) << input;
         expect_alive();
     }
+    // Each is told of on the standard error, for the editor's log of the server.
+    std::string log = read_file(scratch_ / "stderr.txt");
+    EXPECT_NE(log.find("ravlin-lsp: a message that is not JSON"), std::string::npos) << log;
+    EXPECT_NE(log.find("ravlin-lsp: a broken header"), std::string::npos) << log;
 }
 
 TEST_F(Lsp, ParamsOfTheWrongShapeAreInvalidParams) {
