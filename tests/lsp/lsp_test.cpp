@@ -192,6 +192,48 @@ TEST_F(Lsp, DocumentSymbolsTellConstantsFromCode) {
     EXPECT_EQ(symbols[1]["range"], range(2, 0, 19));
 }
 
+TEST_F(Lsp, ASymbolsKindIsToldByTheStatementOfItsLine) {
+    initialize();
+    struct Case {
+        const char* line;
+        const char* name;
+        int kind;
+    };
+    const Case cases[] = {
+        {"PORT    equ     10H", "PORT", 14},  // Constant, in either case
+        {"MSG:    DB      'Hi'", "MSG", 13},  // Variable: data
+        {"TABLE   DW      1,2", "TABLE", 13},
+        {"BUF     DS      16", "BUF", 13},
+        {"TEXT    FCCZ    /ok/", "TEXT", 13},
+        {"LOOP:   DJNZ    LOOP", "LOOP", 12},  // Function: code
+        {"HERE", "HERE", 12},                  // a label alone on its line
+    };
+    int version = 1;
+    for (const Case& c : cases) {
+        client_->notify("textDocument/didOpen",
+                        {{"textDocument",
+                          {{"uri", URI}, {"version", version++}, {"text", std::string(c.line)}}}});
+        json symbols =
+            result_of("textDocument/documentSymbol", {{"textDocument", text_document()}});
+        ASSERT_EQ(symbols.size(), 1u) << c.line;
+        EXPECT_EQ(symbols[0]["name"], c.name);
+        EXPECT_EQ(symbols[0]["kind"], c.kind) << c.line;
+    }
+}
+
+TEST_F(Lsp, ARequestDuringThePauseIsAnsweredFromTheNewText) {
+    initialize();
+    open(PROGRAM);
+    client_->notify("textDocument/didChange", {{"textDocument", {{"uri", URI}, {"version", 2}}},
+                                               {"contentChanges", {{{"text", FIXED_PROGRAM}}}}});
+    EXPECT_EQ(hover_text(5, 8), "0108: 3E 02");
+    // Assembled for the request, it is not assembled again after the pause.
+    std::optional<json> published = client_->notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ((*published)["params"]["version"], 2);
+    EXPECT_FALSE(client_->notification("textDocument/publishDiagnostics", milliseconds{400}));
+}
+
 TEST_F(Lsp, CompletionOffersSymbolsMnemonicsDirectivesAndRegisters) {
     initialize();
     open(PROGRAM);
