@@ -132,6 +132,27 @@ TEST_F(Lsp, ErrorRangesCountUtf16CodeUnits) {
     EXPECT_EQ(diagnostics[0]["message"], "Undefined symbol");
 }
 
+TEST_F(Lsp, ColumnsAfterCharactersBeyondAsciiCountUtf16CodeUnits) {
+    initialize();
+    // The strings' bytes above 126 make no bytes; the names after them stand
+    // at bytes 21 and 23, but at columns 20 (after e-acute, one unit in two
+    // bytes) and 21 (after an emoji, two units in four bytes).
+    open(
+        "BDOS    EQU     5\n"
+        "        DB      '\xC3\xA9',BDOS\n"
+        "        DB      '\xF0\x9F\x98\x80',BDOS\n");
+    json params = at(0, 0);
+    params["context"] = {{"includeDeclaration", false}};
+    EXPECT_EQ(result_of("textDocument/references", params),
+              json::array({{{"uri", URI}, {"range", range(1, 20, 24)}},
+                           {{"uri", URI}, {"range", range(2, 21, 25)}}}));
+    EXPECT_EQ(hover_text(2, 22), "BDOS = 0005H (5), defined on line 1");
+    EXPECT_EQ(hover_text(1, 20), "BDOS = 0005H (5), defined on line 1");
+    // Inside the surrogate pair, and on the e-acute: no name there.
+    EXPECT_EQ(hover_text(2, 18), "0001: 05");
+    EXPECT_EQ(hover_text(1, 17), "0000: 05");
+}
+
 TEST_F(Lsp, HoverShowsASymbolsValueOrALinesBytes) {
     initialize();
     open(PROGRAM);
@@ -361,6 +382,7 @@ TEST_F(Lsp, BrokenFramingOrJsonIsAParseErrorAndTheServerGoesOn) {
     const char* inputs[] = {
         "Content-Length: 8\r\n\r\n{\"jsonrp",                // JSON cut short
         "Content-Length: 3\r\n\r\n[1,",                      // also
+        "Content-Length: 10\r\n\r\n{\"a\":\"\xFF\xFE\"}",    // bytes that are not UTF-8
         "Content-Length: abc\r\n\r\n{}",                     // not a number
         "Content-Length: -5\r\n\r\n{}",                      // negative
         "Content-Length: 99999999999\r\n\r\n{}",             // far more than 64 MiB
