@@ -101,8 +101,10 @@ std::optional<ReadResult> MessageReader::take_buffered() {
 bool MessageReader::read_more(std::optional<std::chrono::steady_clock::time_point> deadline) {
     int timeout_ms = -1;
     if (deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            *deadline - std::chrono::steady_clock::now());
+        // Rounded up: a wait cut short by a fraction of a millisecond would
+        // end before the deadline and be waited again at once.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline -
+                                                                 std::chrono::steady_clock::now());
         timeout_ms = static_cast<int>(std::max<long long>(0, left.count()));
     }
     pollfd input{fd_, POLLIN, 0};

@@ -188,8 +188,9 @@ std::optional<std::chrono::milliseconds> Server::time_to_next_assembly() const {
     auto now = std::chrono::steady_clock::now();
     for (const auto& [uri, document] : documents_.all()) {
         if (document->assembled()) continue;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(document->changed_at() +
-                                                                          REASSEMBLY_PAUSE - now);
+        // Rounded up, so that the wait ends with the pause over, not just before.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(document->changed_at() +
+                                                                 REASSEMBLY_PAUSE - now);
         left = std::max(left, std::chrono::milliseconds{0});
         if (!soonest || left < *soonest) soonest = left;
     }
