@@ -59,10 +59,12 @@ public:
         return true;
     }
 
-    bool send(const json& message) {
+    static std::string framed(const json& message) {
         std::string body = message.dump();
-        return send_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
+
+    bool send(const json& message) { return send_raw(framed(message)); }
 
     bool notify(const std::string& method, json params) {
         return send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});

@@ -48,7 +48,6 @@ json range(int line, int begin, int end) {
 class Lsp : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!POSIX_HOST) GTEST_SKIP() << "the server's tests use POSIX pipes";
         scratch_ = make_scratch_directory("ravlin-lsp-");
         client_ = std::make_unique<LspClient>(scratch_ / "stderr.txt");
         ASSERT_TRUE(client_->started());
@@ -299,12 +298,17 @@ TEST_F(Lsp, ChangesInQuickSuccessionAreAssembledOnceAfterThePause) {
     initialize();
     open(PROGRAM);
     // Version 2 still has the error: were it assembled, its diagnostics
-    // would come first.
+    // would come first. Both changes go in one write, so that they arrive
+    // together however busy the machine is.
+    std::string changes;
     for (auto [version, text] : {std::pair{2, PROGRAM}, std::pair{3, FIXED_PROGRAM}}) {
-        client_->notify("textDocument/didChange",
-                        {{"textDocument", {{"uri", URI}, {"version", version}}},
-                         {"contentChanges", {{{"text", text}}}}});
+        changes += LspClient::framed({{"jsonrpc", "2.0"},
+                                      {"method", "textDocument/didChange"},
+                                      {"params",
+                                       {{"textDocument", {{"uri", URI}, {"version", version}}},
+                                        {"contentChanges", {{{"text", text}}}}}}});
     }
+    ASSERT_TRUE(client_->send_raw(changes));
     std::optional<json> published = client_->notification("textDocument/publishDiagnostics");
     ASSERT_TRUE(published.has_value());
     EXPECT_EQ((*published)["params"]["version"], 3);
