@@ -83,7 +83,9 @@ void Server::handle_message(const json& message) {
     json id = message.contains("id") ? message["id"] : json();
     bool has_id = message.contains("id");
     if (!method.is_string() || (has_id && !id.is_string() && !id.is_number_integer())) {
-        send(rpc::error_response(has_id ? id : json(), rpc::INVALID_REQUEST, "Invalid Request"));
+        // An id that is neither a number nor a string is no id to answer with.
+        bool id_usable = id.is_string() || id.is_number_integer();
+        send(rpc::error_response(id_usable ? id : json(), rpc::INVALID_REQUEST, "Invalid Request"));
         return;
     }
     // Params may be left out, or null (as shutdown's and exit's often are).

@@ -380,6 +380,36 @@ TEST_F(Lsp, AnUnknownMethodIsNotFoundAndAnUnknownNotificationIgnored) {
     expect_alive();
 }
 
+TEST_F(Lsp, AnIdIsAnsweredAsItCameAndABadOneWithNull) {
+    initialize();
+    open(PROGRAM);
+    ASSERT_TRUE(client_->send({{"jsonrpc", "2.0"},
+                               {"id", "h-1"},
+                               {"method", "textDocument/hover"},
+                               {"params", at(3, 18)}}));
+    std::optional<json> reply = client_->response_to("h-1");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)["result"]["contents"]["value"], "BDOS = 0005H (5), defined on line 1");
+    struct Case {
+        json message;
+        json id;
+    };
+    const Case cases[] = {
+        {{{"jsonrpc", "2.0"}, {"id", {{"a", 1}}}, {"method", "shutdown"}}, nullptr},
+        {{{"jsonrpc", "2.0"}, {"id", 7}, {"method", 42}}, 7},
+        {json::array({1, 2}), nullptr},
+        {"just a string", nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(client_->send(c.message));
+        reply = client_->next_response();
+        ASSERT_TRUE(reply.has_value()) << c.message.dump();
+        EXPECT_EQ((*reply)["error"]["code"], -32600) << c.message.dump();
+        EXPECT_EQ((*reply)["id"], c.id) << c.message.dump();
+    }
+    expect_alive();
+}
+
 TEST_F(Lsp, BrokenFramingOrJsonIsAParseErrorAndTheServerGoesOn) {
     initialize();
     open(PROGRAM);
