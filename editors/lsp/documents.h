@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +20,6 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    const std::string& text() const { return text_; }
     int64_t version() const { return version_; }
     const TextLines& lines() const { return lines_; }
     void replace_text(std::string text, int64_t version);

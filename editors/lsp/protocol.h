@@ -40,7 +40,6 @@ inline constexpr int SYMBOL_VARIABLE = 13;
 inline constexpr int SYMBOL_CONSTANT = 14;
 inline constexpr int COMPLETION_VARIABLE = 6;
 inline constexpr int COMPLETION_KEYWORD = 14;
-inline constexpr int COMPLETION_CONSTANT = 21;
 
 nlohmann::json position(uint32_t line, uint32_t character);
 nlohmann::json range(uint32_t line, uint32_t begin, uint32_t end);

@@ -368,7 +368,7 @@ std::string_view table_name(const char (&name)[6]) {
 }
 
 // What a label names, told by the statement of its line: an EQU a constant,
-// data an variable, anything else code.
+// data a variable, anything else code.
 int symbol_kind_of_line(std::string_view line) {
     ByteRange label = name_around(line, 0);
     size_t at = label.end;
