@@ -437,6 +437,32 @@ TEST_F(Lsp, BrokenFramingOrJsonIsAParseErrorAndTheServerGoesOn) {
     EXPECT_NE(log.find("ravlin-lsp: a broken header"), std::string::npos) << log;
 }
 
+TEST_F(Lsp, HeadersBesideContentLengthAndItsSpellingsAreAccepted) {
+    initialize();
+    open(PROGRAM);
+    const std::string body = json{
+        {"jsonrpc", "2.0"},
+        {"id", 99},
+        {"method", "textDocument/hover"},
+        {"params", at(3, 18)}}.dump();
+    const std::string length = std::to_string(body.size());
+    const std::string headers[] = {
+        "content-length: " + length + "\r\n",
+        "CONTENT-LENGTH:" + length + "\r\n",
+        "Content-Length:   " + length + "  \r\n",
+        "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length: " + length +
+            "\r\n",
+        "Content-Length: " + length + "\r\nX-Other: 12\r\n",
+    };
+    for (const std::string& header : headers) {
+        ASSERT_TRUE(client_->send_raw(header + "\r\n" + body));
+        std::optional<json> reply = client_->response_to(99);
+        ASSERT_TRUE(reply.has_value()) << header;
+        EXPECT_EQ((*reply)["result"]["contents"]["value"], "BDOS = 0005H (5), defined on line 1")
+            << header;
+    }
+}
+
 TEST_F(Lsp, ParamsOfTheWrongShapeAreInvalidParams) {
     initialize();
     open(PROGRAM);
