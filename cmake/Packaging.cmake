@@ -8,6 +8,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS ravlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The language server, where it is built. The package checks do not expect it
+# yet: a build that makes it is not the one that makes the packages.
+if(TARGET ravlin-lsp)
+  install(TARGETS ravlin-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # The documents keep their places relative to each other, so that their links
 # hold in the installed copy too; their directory is named after the program, as
 # the package is, not after the project.
