@@ -42,7 +42,7 @@ Assembly assemble(std::string_view source, const Options& options) {
         result.status = assemble_in_memory(*state, source);
     } catch (const std::bad_alloc&) {
         if (state != nullptr) {
-            result.status = report_out_of_memory(*state);
+            report_out_of_memory(*state);
             result.listing = release_listing_text(*state);
             result.object = release_object_text(*state);
             result.messages = std::move(state->driver.error_file.buffer);
