@@ -11,6 +11,7 @@
 #include "core/tables.h"
 #include "hints.h"
 #include "protocol.h"
+#include "t_states.h"
 
 using nlohmann::json;
 
@@ -313,7 +314,35 @@ std::string symbol_hover_text(const ravlin::SymbolReport& symbol) {
     return text;
 }
 
-std::string statement_hover_text(const ravlin::StatementReport& statement) {
+// The mnemonic or directive of a line's statement, after its label field;
+// nullptr for none.
+const OpcodeEntry* opcode_of_line(std::string_view line) {
+    ByteRange label = name_around(line, 0);
+    size_t at = label.end;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    ByteRange word = name_around(line, at);
+    if (word.begin != at || word.end == at) return nullptr;
+    std::string mnemonic(line.substr(word.begin, word.end - word.begin));
+    for (char& c : mnemonic) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+    return lookup_opcode(mnemonic);
+}
+
+// An instruction's T-states, as its hover shows them: one figure, or the
+// taken and the not-taken one (a block instruction's repeat and last round).
+std::string t_states_text(const ravlin::StatementReport& statement) {
+    std::optional<ravlin::lsp::TStates> timing = ravlin::lsp::t_states(statement.bytes);
+    if (!timing) return "";
+    std::string text = ", " + std::to_string(timing->first) + " T-states";
+    if (timing->has_two_timings()) {
+        bool block = statement.bytes.size() >= 2 && statement.bytes[0] == 0xED;
+        text += ", " + std::to_string(timing->other) +
+                (block ? " for the last round" : " if not taken");
+    }
+    return text;
+}
+
+// The line's address and bytes, and for an instruction its T-states.
+std::string statement_hover_text(const ravlin::StatementReport& statement, bool instruction) {
     std::string text = hex_word(statement.address) + ":";
     for (uint8_t byte : statement.bytes) {
         std::array<char, 4> digits{};
@@ -321,6 +350,7 @@ std::string statement_hover_text(const ravlin::StatementReport& statement) {
         text += ' ';
         text += digits.data();
     }
+    if (instruction) text += t_states_text(statement);
     return text;
 }
 
@@ -342,7 +372,9 @@ json Server::hover(const json& params) {
     }
     const ravlin::StatementReport* statement = cursor->document->find_statement(cursor->line + 1);
     if (statement == nullptr || statement->bytes.empty()) return nullptr;
-    return plain_hover(statement_hover_text(*statement));
+    const OpcodeEntry* opcode = opcode_of_line(cursor->document->lines().line(cursor->line));
+    bool instruction = opcode != nullptr && (opcode->class_word & CLASS_DIRECTIVE) == 0;
+    return plain_hover(statement_hover_text(*statement, instruction));
 }
 
 json Server::definition(const json& params) {
@@ -381,14 +413,7 @@ std::string_view table_name(const char (&name)[6]) {
 // What a label names, told by the statement of its line: an EQU a constant,
 // data a variable, anything else code.
 int symbol_kind_of_line(std::string_view line) {
-    ByteRange label = name_around(line, 0);
-    size_t at = label.end;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    ByteRange word = name_around(line, at);
-    if (word.begin != at || word.end == at) return lsp::SYMBOL_FUNCTION;
-    std::string mnemonic(line.substr(word.begin, word.end - word.begin));
-    for (char& c : mnemonic) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    const OpcodeEntry* entry = lookup_opcode(mnemonic);
+    const OpcodeEntry* entry = opcode_of_line(line);
     if (entry == nullptr || (entry->class_word & CLASS_DIRECTIVE) == 0) return lsp::SYMBOL_FUNCTION;
     switch (entry->opcode_word) {
         case DIRECTIVE_EQU: return lsp::SYMBOL_CONSTANT;

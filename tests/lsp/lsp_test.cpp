@@ -180,15 +180,28 @@ TEST_F(Lsp, HoverShowsASymbolsValueOrALinesBytes) {
         {4, 18, "START = 0100H (256), defined on line 3"},  // an operand
         {2, 2, "START = 0100H (256), defined on line 3"},   // the label, written with ':'
         {0, 1, "BDOS = 0005H (5), defined on line 1"},      // an EQU's name
-        {2, 9, "0100: 3E 01"},                              // the mnemonic: no symbol
-        {3, 8, "0102: CD 05 00"},
-        {4, 9, "0105: C3 00 01"},
-        {2, 60, "0100: 3E 01"},  // a column past the line's end stands for its end (after "1")
+        // The mnemonic: no symbol; the address, the bytes, the T-states.
+        {2, 9, "0100: 3E 01, 7 T-states"},
+        {3, 8, "0102: CD 05 00, 17 T-states"},
+        {4, 9, "0105: C3 00 01, 10 T-states"},
+        // A column past the line's end stands for its end (after "1").
+        {2, 60, "0100: 3E 01, 7 T-states"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hover_text(c.line, c.character), c.text) << c.line << ":" << c.character;
     // A line with no bytes and no name under the cursor has nothing to show.
     EXPECT_TRUE(hover_text(1, 0).is_null());
+}
+
+// Both timings of a conditional or repeating instruction; data has none.
+TEST_F(Lsp, HoverShowsBothTimingsOfConditionalAndRepeatingInstructions) {
+    initialize();
+    // DJNZ LP at 0: 10 FE; JR NZ,LP at 2: 20 FC; LDIR at 4: ED B0; DB 1 at 6.
+    open("LP: DJNZ LP\n JR NZ,LP\n LDIR\n DB 1\n");
+    EXPECT_EQ(hover_text(0, 5), "0000: 10 FE, 13 T-states, 8 if not taken");
+    EXPECT_EQ(hover_text(1, 2), "0002: 20 FC, 12 T-states, 7 if not taken");
+    EXPECT_EQ(hover_text(2, 2), "0004: ED B0, 21 T-states, 16 for the last round");
+    EXPECT_EQ(hover_text(3, 2), "0006: 01");
 }
 
 TEST_F(Lsp, DefinitionIsTheLabelAtItsLineStart) {
@@ -261,7 +274,7 @@ TEST_F(Lsp, ARequestDuringThePauseIsAnsweredFromTheNewText) {
     open(PROGRAM);
     client_->notify("textDocument/didChange", {{"textDocument", {{"uri", URI}, {"version", 2}}},
                                                {"contentChanges", {{{"text", FIXED_PROGRAM}}}}});
-    EXPECT_EQ(hover_text(5, 8), "0108: 3E 02");
+    EXPECT_EQ(hover_text(5, 8), "0108: 3E 02, 7 T-states");
     // Assembled for the request, it is not assembled again after the pause.
     std::optional<json> published = client_->notification("textDocument/publishDiagnostics");
     ASSERT_TRUE(published.has_value());
@@ -306,7 +319,7 @@ TEST_F(Lsp, AChangeThatMendsTheErrorClearsTheDiagnostics) {
     ASSERT_TRUE(published.has_value());
     EXPECT_EQ((*published)["params"]["version"], 2);
     EXPECT_EQ((*published)["params"]["diagnostics"], json::array());
-    EXPECT_EQ(hover_text(5, 8), "0108: 3E 02");
+    EXPECT_EQ(hover_text(5, 8), "0108: 3E 02, 7 T-states");
 }
 
 TEST_F(Lsp, ChangesInQuickSuccessionAreAssembledOnceAfterThePause) {
@@ -552,7 +565,7 @@ TEST_F(Lsp, ATenMegabyteDocumentIsAssembled) {
     // NOP is one byte, 00, and addresses wrap at 64K: line 70000 is at 1170H.
     json hover = result_of("textDocument/hover", at(70000, 9, uri));
     ASSERT_FALSE(hover.is_null());
-    EXPECT_EQ(hover["contents"]["value"], "1170: 00");
+    EXPECT_EQ(hover["contents"]["value"], "1170: 00, 4 T-states");
     expect_alive();
 }
 
