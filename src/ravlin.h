@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,12 @@ struct ErrorReport {
 };
 
 // A statement of pass 2: the address the listing shows and every byte it
-// produced (the listing shows six).
+// produced (the listing shows six), which Report::bytes gives.
 struct StatementReport {
     uint32_t line = 0;
     uint16_t address = 0;
-    std::vector<uint8_t> bytes;
+    uint32_t first_byte = 0;  // where its bytes begin in Report::code
+    uint32_t byte_count = 0;
     // A value did not fit its byte (LD A,1234H; DB 300) and only its low byte
     // was stored: no error, but seldom what was meant.
     bool value_truncated = false;
@@ -66,6 +68,12 @@ struct Report {
     std::vector<ErrorReport> errors;          // in line order, one a line at most
     std::vector<StatementReport> statements;  // every line of pass 2, in order
     std::vector<SymbolReport> symbols;        // in the symbol table's name order
+    std::vector<uint8_t> code;                // the statements' bytes, one after another
+
+    // A statement's bytes: a view of code, valid while this report is.
+    std::span<const uint8_t> bytes(const StatementReport& statement) const {
+        return std::span<const uint8_t>(code).subspan(statement.first_byte, statement.byte_count);
+    }
 };
 
 struct Assembly {

@@ -54,7 +54,7 @@ void hint_instruction_as_label(std::string_view line, uint32_t number,
                                const ravlin::StatementReport& statement, std::vector<Hint>& hints) {
     std::string_view label = label_field(line);
     if (label.ends_with(':')) return;  // "RET:" is plainly meant as a label
-    if (!is_mnemonic(label) || !statement.bytes.empty() || !nothing_after(line, label.size()))
+    if (!is_mnemonic(label) || statement.byte_count != 0 || !nothing_after(line, label.size()))
         return;
     std::string name = upper_cased(label);
     hints.push_back({{number, 0, static_cast<uint32_t>(label.size())},

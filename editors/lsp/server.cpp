@@ -329,12 +329,12 @@ const OpcodeEntry* opcode_of_line(std::string_view line) {
 
 // An instruction's T-states, as its hover shows them: one figure, or the
 // taken and the not-taken one (a block instruction's repeat and last round).
-std::string t_states_text(const ravlin::StatementReport& statement) {
-    std::optional<ravlin::lsp::TStates> timing = ravlin::lsp::t_states(statement.bytes);
+std::string t_states_text(std::span<const uint8_t> bytes) {
+    std::optional<ravlin::lsp::TStates> timing = ravlin::lsp::t_states(bytes);
     if (!timing) return "";
     std::string text = ", " + std::to_string(timing->first) + " T-states";
     if (timing->has_two_timings()) {
-        bool block = statement.bytes.size() >= 2 && statement.bytes[0] == 0xED;
+        bool block = bytes.size() >= 2 && bytes[0] == 0xED;
         text += ", " + std::to_string(timing->other) +
                 (block ? " for the last round" : " if not taken");
     }
@@ -342,15 +342,16 @@ std::string t_states_text(const ravlin::StatementReport& statement) {
 }
 
 // The line's address and bytes, and for an instruction its T-states.
-std::string statement_hover_text(const ravlin::StatementReport& statement, bool instruction) {
+std::string statement_hover_text(const ravlin::StatementReport& statement,
+                                 std::span<const uint8_t> bytes, bool instruction) {
     std::string text = hex_word(statement.address) + ":";
-    for (uint8_t byte : statement.bytes) {
+    for (uint8_t byte : bytes) {
         std::array<char, 4> digits{};
         std::snprintf(digits.data(), digits.size(), "%02X", byte);
         text += ' ';
         text += digits.data();
     }
-    if (instruction) text += t_states_text(statement);
+    if (instruction) text += t_states_text(bytes);
     return text;
 }
 
@@ -371,10 +372,11 @@ json Server::hover(const json& params) {
         return answer;
     }
     const ravlin::StatementReport* statement = cursor->document->find_statement(cursor->line + 1);
-    if (statement == nullptr || statement->bytes.empty()) return nullptr;
+    if (statement == nullptr || statement->byte_count == 0) return nullptr;
     const OpcodeEntry* opcode = opcode_of_line(cursor->document->lines().line(cursor->line));
     bool instruction = opcode != nullptr && (opcode->class_word & CLASS_DIRECTIVE) == 0;
-    return plain_hover(statement_hover_text(*statement, instruction));
+    return plain_hover(statement_hover_text(
+        *statement, cursor->document->report().bytes(*statement), instruction));
 }
 
 json Server::definition(const json& params) {

@@ -38,7 +38,10 @@ Assembly assemble(std::string_view source, const Options& options) {
         if (options.report) report = std::make_unique<ReportState>();
         state = std::make_unique<AssemblyState>();
         set_options(*state, options);
-        if (report != nullptr) start_report(*state, *report, result.report);
+        if (report != nullptr) {
+            start_report(*state, *report, result.report);
+            reserve_report(*state, source);
+        }
         result.status = assemble_in_memory(*state, source);
     } catch (const std::bad_alloc&) {
         if (state != nullptr) {

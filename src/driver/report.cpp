@@ -1,5 +1,7 @@
 #include "driver/report.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "ravlin.h"
 #include "source/line_reader.h"
@@ -11,6 +13,15 @@ void start_report(AssemblyState& state, ReportState& report, ravlin::Report& sin
     report.sink = &sink;
     sink = ravlin::Report{};
     state.driver.report = &report;
+}
+
+void reserve_report(AssemblyState& state, std::string_view source) {
+    ReportState* report = state.driver.report;
+    if (report == nullptr) return;
+    // A statement a line: room for them all at once.
+    size_t lines = static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
+    report->sink->statements.reserve(lines);
+    report->sink->code.reserve(lines * 3);
 }
 
 void begin_report_pass(AssemblyState& state) {
@@ -38,10 +49,14 @@ void report_statement(AssemblyState& state) {
     statement.line = line;
     statement.address = code.listing_address;
     statement.value_truncated = code.value_truncated;
-    statement.bytes.assign(
-        code.code_buffer.begin(),
-        code.code_buffer.begin() + static_cast<std::ptrdiff_t>(code.code_length));
-    report.sink->statements.push_back(std::move(statement));
+    // One buffer for every statement's bytes: a vector for each would make
+    // the report cost more than the assembly.
+    std::vector<uint8_t>& all = report.sink->code;
+    statement.first_byte = static_cast<uint32_t>(all.size());
+    statement.byte_count = static_cast<uint32_t>(code.code_length);
+    all.insert(all.end(), code.code_buffer.begin(),
+               code.code_buffer.begin() + static_cast<std::ptrdiff_t>(code.code_length));
+    report.sink->statements.push_back(statement);
     uint8_t error = state.errors.line_error;
     if (error != 0) {
         ravlin::ErrorReport reported;
@@ -74,5 +89,6 @@ void drop_report(AssemblyState& state) {
     report.sink->errors.clear();
     report.sink->statements.clear();
     report.sink->symbols.clear();
+    report.sink->code.clear();
     collect_symbol_uses(state, nullptr);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ReportState {
 // The run's report is gathered in report, which goes into sink; both must
 // outlive the run.
 void start_report(AssemblyState& state, ReportState& report, ravlin::Report& sink);
+// Room for the report of a source, gathered before the first pass.
+void reserve_report(AssemblyState& state, std::string_view source);
 // At the start of each pass.
 void begin_report_pass(AssemblyState& state);
 

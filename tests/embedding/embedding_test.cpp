@@ -5,6 +5,7 @@
 // worked out by hand from the Z80 encodings and the output rules.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,14 +150,15 @@ TEST(Embedding, AnEmptyBufferGivesTheEndRecordOnly) {
 // message", a symbol as "name value line": compared as texts, a failing check
 // shows the whole of both sides.
 // Texts joined with +=: g++ 12 warns falsely on a literal added to a string.
-std::string shown(const ravlin::StatementReport& s) {
+std::string shown(const ravlin::Report& report, const ravlin::StatementReport& s) {
     std::string text = std::to_string(s.line);
     text += ' ';
     text += std::to_string(s.address);
     text += " [";
-    for (size_t i = 0; i < s.bytes.size(); ++i) {
+    std::span<const uint8_t> bytes = report.bytes(s);
+    for (size_t i = 0; i < bytes.size(); ++i) {
         if (i != 0) text += ' ';
-        text += std::to_string(s.bytes[i]);
+        text += std::to_string(bytes[i]);
     }
     text += ']';
     return text;
@@ -195,6 +197,11 @@ std::vector<std::string> shown_all(const std::vector<Item>& items) {
     for (const Item& item : items) texts.push_back(shown(item));
     return texts;
 }
+std::vector<std::string> shown_statements(const ravlin::Report& report) {
+    std::vector<std::string> texts;
+    for (const ravlin::StatementReport& s : report.statements) texts.push_back(shown(report, s));
+    return texts;
+}
 
 ravlin::Options reporting() {
     ravlin::Options options;
@@ -212,7 +219,7 @@ TEST(EmbeddingReport, StatementsWithTheirAddressesAndBytesAndSymbolsWithTheirLin
         "1 0 []",        "2 256 []",       "3 256 [62 1]", "4 258 [211 1]",
         "5 260 [238 1]", "6 262 [24 250]", "7 256 []",
     };
-    EXPECT_EQ(shown_all(result.report.statements), statements);
+    EXPECT_EQ(shown_statements(result.report), statements);
     EXPECT_TRUE(result.report.errors.empty());
     // JR LOOP names LOOP at bytes 11 to 14 of line 6, END START names START
     // at 12 to 16 of line 7.
@@ -236,7 +243,7 @@ TEST(EmbeddingReport, ErrorsByLineWithTheListingsMessage) {
     EXPECT_EQ(shown_all(result.report.errors), errors);
     const std::vector<std::string> statements = {"1 0 [6 2]", "2 2 [16 252]", "3 4 [62 0]",
                                                  "4 6 [201]", "5 16 []"};
-    EXPECT_EQ(shown_all(result.report.statements), statements);
+    EXPECT_EQ(shown_statements(result.report), statements);
     const std::vector<std::string> symbols = {"COUNT 16 5", "START 0 1 2:6-11"};
     EXPECT_EQ(shown_all(result.report.symbols), symbols);
 }
@@ -277,7 +284,7 @@ TEST(EmbeddingReport, LinesPast65535KeepTheirNumbers) {
     EXPECT_EQ(shown(result.report.errors[0]), "70001 0-11 5 Undefined symbol");
     ASSERT_EQ(result.report.statements.size(), 70001u);
     // 70,000 NOPs end at 11170H, which the 16-bit counter holds as 1170H.
-    EXPECT_EQ(shown(result.report.statements.back()), "70001 4464 [195 0 0]");
+    EXPECT_EQ(shown(result.report, result.report.statements.back()), "70001 4464 [195 0 0]");
 }
 
 TEST(EmbeddingReport, NoneUnlessAskedForAndTheOutputsAreTheSame) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ TEST(Hints, BytesOutsideAsciiVanishFromAString) {
     options.report = true;
     ravlin::Assembly assembly = ravlin::assemble(cafe, options);
     ASSERT_EQ(assembly.report.statements.size(), 1u);
-    EXPECT_EQ(assembly.report.statements[0].bytes, (std::vector<uint8_t>{0x63, 0x61, 0x66}));
+    std::span<const uint8_t> cafe_bytes = assembly.report.bytes(assembly.report.statements[0]);
+    EXPECT_EQ(std::vector<uint8_t>(cafe_bytes.begin(), cafe_bytes.end()),
+              (std::vector<uint8_t>{0x63, 0x61, 0x66}));
     // Each run of dropped bytes is its own hint; a ';' inside quotes belongs to
     // the string, a control character too.
     EXPECT_EQ(hints_for(" DB '\xC3\xA9;\x01x'\n"),
@@ -94,7 +97,9 @@ TEST(Hints, AValueThatFitsNoByteKeepsOnlyItsLowByte) {
     options.report = true;
     ravlin::Assembly assembly = ravlin::assemble(" LD A,1234H\n", options);
     ASSERT_EQ(assembly.report.statements.size(), 1u);
-    EXPECT_EQ(assembly.report.statements[0].bytes, (std::vector<uint8_t>{0x3E, 0x34}));
+    std::span<const uint8_t> ld_bytes = assembly.report.bytes(assembly.report.statements[0]);
+    EXPECT_EQ(std::vector<uint8_t>(ld_bytes.begin(), ld_bytes.end()),
+              (std::vector<uint8_t>{0x3E, 0x34}));
 }
 
 TEST(Hints, NoneForAProgramWithoutTraps) {
