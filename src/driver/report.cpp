@@ -1,6 +1,7 @@
 #include "driver/report.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/errors.h"
 #include "ravlin.h"
@@ -39,10 +40,10 @@ void report_statement(AssemblyState& state) {
     // the first line that names a symbol in its label field defined it.
     if (!state.driver.label_text.empty()) {
         if (const SymbolEntry* entry = find_symbol(state, state.driver.label_text))
-            report.definition_lines.emplace(entry, line);
+            report.definitions.emplace_back(entry, line);
     }
     for (const SymbolUse& use : report.uses)
-        report.references[use.symbol].push_back({line, use.begin, use.end});
+        report.references.emplace_back(use.symbol, ravlin::SourceSpan{line, use.begin, use.end});
     report.uses.clear();
     const CodeState& code = state.code;
     ravlin::StatementReport statement;
@@ -70,14 +71,27 @@ void report_statement(AssemblyState& state) {
 void finish_report(AssemblyState& state) {
     if (state.driver.report == nullptr) return;
     ReportState& report = *state.driver.report;
+    // By entry, each entry's in line order: its first definition is its first.
+    auto by_entry = [](const auto& a, const auto& b) {
+        return std::less<const SymbolEntry*>()(a.first, b.first);
+    };
+    std::stable_sort(report.definitions.begin(), report.definitions.end(), by_entry);
+    std::stable_sort(report.references.begin(), report.references.end(), by_entry);
+    report.sink->symbols.reserve(state.symbols.entry_count);
     visit_in_name_order(state.symbols, [&](const SymbolRecord& record) {
         ravlin::SymbolReport symbol;
         symbol.name = std::string(record.name());
         symbol.value = record.entry.value;
-        auto defined = report.definition_lines.find(&record.entry);
-        symbol.line = defined == report.definition_lines.end() ? 0 : defined->second;
-        auto uses = report.references.find(&record.entry);
-        if (uses != report.references.end()) symbol.references = std::move(uses->second);
+        const std::pair<const SymbolEntry*, uint32_t> key_line{&record.entry, 0};
+        auto defined = std::lower_bound(report.definitions.begin(), report.definitions.end(),
+                                        key_line, by_entry);
+        if (defined != report.definitions.end() && defined->first == &record.entry)
+            symbol.line = defined->second;
+        const std::pair<const SymbolEntry*, ravlin::SourceSpan> key_use{&record.entry, {}};
+        auto [first, last] =
+            std::equal_range(report.references.begin(), report.references.end(), key_use, by_entry);
+        symbol.references.reserve(static_cast<size_t>(last - first));
+        for (auto use = first; use != last; ++use) symbol.references.push_back(use->second);
         report.sink->symbols.push_back(std::move(symbol));
     });
 }

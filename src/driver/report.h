@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/assembly_state.h"
@@ -16,11 +16,13 @@
 struct ReportState {
     ravlin::Report* sink = nullptr;
     uint32_t line = 0;  // lines of pass 2 so far
-    // The line that defined each entry of the symbol table, by the entry's
-    // place in memory (entries never move).
-    std::unordered_map<const SymbolEntry*, uint32_t> definition_lines;
+    // Each label field's entry with its line, and each use of an entry with its
+    // place, in line order; sorted by entry (by its place in memory: entries
+    // never move) once the pass is over. Flat lists: a map's node for each would
+    // cost more than the assembly.
+    std::vector<std::pair<const SymbolEntry*, uint32_t>> definitions;
     std::vector<SymbolUse> uses;  // the statement's, from the scanner
-    std::unordered_map<const SymbolEntry*, std::vector<ravlin::SourceSpan>> references;
+    std::vector<std::pair<const SymbolEntry*, ravlin::SourceSpan>> references;
 };
 
 // The run's report is gathered in report, which goes into sink; both must

@@ -471,7 +471,16 @@ TEST(AllocationFailure, EveryAllocationOfAnEmbeddedRunThatFailsIsOutOfMemory) {
                     }
                 });
                 ASSERT_FALSE(escaped) << "std::bad_alloc escaped from ravlin::assemble";
-                EXPECT_EQ(r.status, 255);
+                if (r.status != 255) {
+                    // A buffer asked for without an exception (the report's
+                    // sort takes one where it can), and done without: the run
+                    // is the one without the failure.
+                    EXPECT_EQ(r.status, normal.status);
+                    EXPECT_EQ(r.listing, normal.listing);
+                    EXPECT_EQ(r.object, normal.object);
+                    EXPECT_EQ(r.report.symbols.size(), normal.report.symbols.size());
+                    continue;
+                }
                 EXPECT_TRUE(r.messages == "Out of memory\n" ||
                             r.messages == "Symbol table overflow")
                     << r.messages;
