@@ -8,10 +8,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS ravlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The language server, where it is built. The package checks do not expect it
-# yet: a build that makes it is not the one that makes the packages.
+# The language server, where it is built (editors/lsp: where nlohmann_json is
+# found), with its manual page below and the documents that describe it.
 if(TARGET ravlin-lsp)
   install(TARGETS ravlin-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(RAVLIN_MAN_PAGES ravlin.1 ravlin-lsp.1)
+else()
+  set(RAVLIN_MAN_PAGES ravlin.1)
 endif()
 # The documents keep their places relative to each other, so that their links
 # hold in the installed copy too; their directory is named after the program, as
@@ -19,6 +22,9 @@ endif()
 set(RAVLIN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/ravlin)
 install(FILES README.md DESTINATION ${RAVLIN_DOC_DIR})
 install(FILES docs/REFERENCE.md docs/INTEGRATION.md DESTINATION ${RAVLIN_DOC_DIR}/docs)
+if(TARGET ravlin-lsp)
+  install(FILES docs/EDITORS.md docs/HINTS.md docs/T-STATES.md DESTINATION ${RAVLIN_DOC_DIR}/docs)
+endif()
 # The listing filter of docs/INTEGRATION.md, for make rules and editors to call.
 install(FILES tools/ravlin-errors.awk DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlin)
 
@@ -45,7 +51,7 @@ string(REPLACE "\n \n" "\n .\n" RAVLIN_LICENSE_TEXT "${RAVLIN_LICENSE_TEXT}")
 configure_file(packaging/copyright.in ${RAVLIN_PACKAGING_DIR}/copyright @ONLY)
 install(FILES ${RAVLIN_PACKAGING_DIR}/copyright DESTINATION ${RAVLIN_DOC_DIR})
 
-# The man page and the changelog compressed as Debian installs them, with
+# The man pages and the changelog compressed as Debian installs them, with
 # gzip -n -9: no file name and no time stamp in them, so that every build makes
 # the same bytes. Without gzip they are installed as they are.
 find_program(RAVLIN_GZIP gzip)
@@ -68,7 +74,8 @@ if(WIN32)
     install(FILES ravlin.1 DESTINATION ${RAVLIN_DOC_DIR})
   endif()
 elseif(RAVLIN_GZIP)
-  foreach(source ravlin.1 packaging/changelog)
+  set(RAVLIN_COMPRESSED)
+  foreach(source ${RAVLIN_MAN_PAGES} packaging/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(
       OUTPUT ${RAVLIN_PACKAGING_DIR}/${name}.gz
@@ -77,23 +84,37 @@ elseif(RAVLIN_GZIP)
       DEPENDS ${PROJECT_SOURCE_DIR}/${source}
       COMMENT "Compressing ${source}"
       VERBATIM)
+    list(APPEND RAVLIN_COMPRESSED ${RAVLIN_PACKAGING_DIR}/${name}.gz)
   endforeach()
-  add_custom_target(ravlin_compressed_docs ALL
-    DEPENDS ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz ${RAVLIN_PACKAGING_DIR}/changelog.gz)
+  add_custom_target(ravlin_compressed_docs ALL DEPENDS ${RAVLIN_COMPRESSED})
   # Built with ravlin, so that a build of the ravlin target alone can be installed.
   add_dependencies(ravlin ravlin_compressed_docs)
-  install(FILES ${RAVLIN_PACKAGING_DIR}/ravlin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  foreach(page ${RAVLIN_MAN_PAGES})
+    install(FILES ${RAVLIN_PACKAGING_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
   install(FILES ${RAVLIN_PACKAGING_DIR}/changelog.gz DESTINATION ${RAVLIN_DOC_DIR})
 else()
-  install(FILES ravlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${RAVLIN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/changelog DESTINATION ${RAVLIN_DOC_DIR})
 endif()
 
 # lintian's statically-linked-binary tag, with the reason in the file, for the
-# statically linked ravlin the packages are built with.
+# statically linked ravlin the packages are built with, and for ravlin-lsp where
+# it is built (an override for a file the package lacks is itself reported).
 if(RAVLIN_STATIC_LINK AND NOT WIN32)
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME ravlin)
+  if(TARGET ravlin-lsp)
+    file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides RAVLIN_OVERRIDES)
+    file(READ ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-lsp RAVLIN_OVERRIDES_LSP)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+                 ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-lsp)
+    file(WRITE ${RAVLIN_PACKAGING_DIR}/lintian-overrides "${RAVLIN_OVERRIDES}${RAVLIN_OVERRIDES_LSP}")
+    install(FILES ${RAVLIN_PACKAGING_DIR}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ravlin)
+  else()
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME ravlin)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME ravlin)
@@ -108,6 +129,10 @@ an object file (Motorola S-records or Intel HEX) and a listing. It accepts
 every documented Z80 instruction and a few directives for data, storage,
 symbols and the listing, asks nothing, and ends with an exit status that
 counts the lines with errors, for make rules and build scripts.]=])
+# One more line where the package holds the language server.
+if(TARGET ravlin-lsp)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\nIt comes with ravlin-lsp, a language server for editors.")
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 if(WIN32)
