@@ -1,5 +1,7 @@
 #include "documents.h"
 
+#include <new>
+#include <string>
 #include <utility>
 
 Document::Document(std::string text, int64_t version)
@@ -21,9 +23,19 @@ void Document::assemble(bool case_sensitive) {
     options.case_sensitive = case_sensitive;
     options.quiet = true;
     options.report = true;
+    ravlin::Assembly assembly = ravlin::assemble(text_, options);
+    // A symbol table that could not grow for want of memory overflows as a full
+    // one does: only a second assembly that overflows as well tells a full one.
+    auto fatal_with = [&](const char* message) {
+        return assembly.status == 255 && assembly.messages.find(message) != std::string::npos;
+    };
+    if (fatal_with("Symbol table overflow")) assembly = ravlin::assemble(text_, options);
+    // An assembly that ran out of memory says so and reports nothing: it is
+    // not taken for the document's, which stays to be assembled again.
+    if (fatal_with("Out of memory")) throw std::bad_alloc();
     // The index holds views of the old report's names: it goes first.
     symbol_index_.clear();
-    report_ = ravlin::assemble(text_, options).report;
+    report_ = std::move(assembly.report);
     for (size_t at = 0; at < report_.symbols.size(); ++at)
         symbol_index_.emplace(report_.symbols[at].name, at);
     assembled_ = true;

@@ -27,6 +27,7 @@ public:
 
     // The report matches the text only once assembled since the last change.
     bool assembled() const { return assembled_; }
+    // Throws std::bad_alloc when memory runs out; it is then still to be assembled.
     void assemble(bool case_sensitive);
     const ravlin::Report& report() const { return report_; }
     std::chrono::steady_clock::time_point changed_at() const { return changed_at_; }

@@ -19,25 +19,35 @@ Server::Server(int input_fd, int output_fd, std::FILE* log)
     : reader_(input_fd), output_fd_(output_fd), log_(log) {}
 
 int Server::run() {
-    while (!exit_requested_ && !output_lost_) {
-        ReadResult read = reader_.next(time_to_next_assembly());
-        switch (read.status) {
-            case ReadStatus::message: handle_body(read.body); break;
-            case ReadStatus::timeout: assemble_paused_documents(); break;
-            case ReadStatus::bad_header:
-                log("a broken header: " + read.problem);
-                send(rpc::error_response(nullptr, rpc::PARSE_ERROR, read.problem));
-                break;
-            case ReadStatus::end:
-                if (!read.problem.empty()) log(read.problem);
-                return 1;
+    // Out of memory outside a message's own handling (reading the input, or
+    // answering that a message ran out of memory) ends the server: what it
+    // was reading may be lost, and memory that stays exhausted would fail
+    // every later turn of the loop alike.
+    try {
+        while (!exit_requested_ && !output_lost_) {
+            ReadResult read = reader_.next(time_to_next_assembly());
+            switch (read.status) {
+                case ReadStatus::message: handle_body(read.body); break;
+                case ReadStatus::timeout: assemble_paused_documents(); break;
+                case ReadStatus::bad_header:
+                    log("a broken header: " + read.problem);
+                    send(rpc::error_response(nullptr, rpc::PARSE_ERROR, read.problem));
+                    break;
+                case ReadStatus::end:
+                    if (!read.problem.empty()) log(read.problem);
+                    return 1;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        log("out of memory between messages: the server ends");
+        return 1;
     }
     return exit_requested_ && stage_ == Stage::shut_down ? 0 : 1;
 }
 
-void Server::log(const std::string& text) {
-    std::fprintf(log_, "ravlin-lsp: %s\n", text.c_str());
+// Allocates nothing, so that it can tell of memory running out.
+void Server::log(std::string_view text) {
+    std::fprintf(log_, "ravlin-lsp: %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(log_);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "documents.h"
 #include "message_framing.h"
@@ -44,7 +45,7 @@ private:
                         const nlohmann::json& params);
     void handle_notification(const std::string& method, const nlohmann::json& params);
     void send(const nlohmann::json& message);
-    void log(const std::string& text);
+    void log(std::string_view text);
 
     nlohmann::json initialize(const nlohmann::json& params);
     nlohmann::json shutdown(const nlohmann::json& params);
