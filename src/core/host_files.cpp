@@ -137,19 +137,32 @@ std::u16string utf16_from_utf8(std::string_view text) {
     return wide;
 }
 
-#ifdef _WIN32
+namespace {
 
-std::FILE* open_host_file(const std::string& name, const char* mode) {
-    return _wfopen(wide_name(name).c_str(), mode[0] == 'r' ? L"rb" : L"wb");
+// A name as the file system's calls take it: wide on Windows.
+std::filesystem::path host_path(const std::string& name) {
+#ifdef _WIN32
+    return std::filesystem::path(wide_name(name));
+#else
+    return std::filesystem::path(name);
+#endif
 }
+
+}  // namespace
 
 std::optional<uint64_t> regular_file_size(const std::string& name) {
     std::error_code error;
-    std::filesystem::path path(wide_name(name));
+    std::filesystem::path path = host_path(name);
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     uint64_t size = std::filesystem::file_size(path, error);
     if (error) return std::nullopt;
     return size;
+}
+
+#ifdef _WIN32
+
+std::FILE* open_host_file(const std::string& name, const char* mode) {
+    return _wfopen(wide_name(name).c_str(), mode[0] == 'r' ? L"rb" : L"wb");
 }
 
 // Whether two open files are one: by their 128-bit identities where the file
@@ -191,14 +204,6 @@ void use_binary_standard_streams() {
 
 std::FILE* open_host_file(const std::string& name, const char* mode) {
     return std::fopen(name.c_str(), mode);
-}
-
-std::optional<uint64_t> regular_file_size(const std::string& name) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-    uint64_t size = std::filesystem::file_size(name, error);
-    if (error) return std::nullopt;
-    return size;
 }
 
 bool may_name_same_file(const std::string& existing, const std::string& other) {
