@@ -10,9 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#ifdef _WIN32
-#include <malloc.h>
-#endif
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,109 +26,9 @@
 #include "output/formatter.h"
 #include "ravlin.h"
 #include "source/line_reader.h"
+#include "support/failing_allocator.h"
 #include "symbols/symbol_table.h"
 #include "symbols/symbol_tree.h"
-
-namespace {
-
-// The injector's state is global, as operator new is.
-struct Injector {
-    long countdown = -1;        // allocations to let through before the failure; -1: none fails
-    bool keep_failing = false;  // after the first failure, fail every allocation
-    bool failing = false;
-    long allocations = 0;  // allocations seen while counting
-    bool counting = false;
-};
-Injector injector;
-
-bool allocation_fails() {
-    if (injector.counting) ++injector.allocations;
-    if (injector.failing) return true;
-    if (injector.countdown < 0) return false;
-    if (injector.countdown-- != 0) return false;
-    injector.failing = injector.keep_failing;
-    return true;
-}
-
-void* allocate(std::size_t size) {
-    if (allocation_fails()) throw std::bad_alloc();
-    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-
-void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-    if (allocation_fails()) throw std::bad_alloc();
-    void* block = nullptr;
-    std::size_t align = static_cast<std::size_t>(alignment);
-    if (align < sizeof(void*)) align = sizeof(void*);
-#ifdef _WIN32
-    block = _aligned_malloc(size != 0 ? size : 1, align);
-    if (block != nullptr) return block;
-#else
-    if (posix_memalign(&block, align, size != 0 ? size : 1) == 0) return block;
-#endif
-    throw std::bad_alloc();
-}
-
-// Windows' C library frees an aligned block with a call of its own.
-void free_aligned(void* block) {
-#ifdef _WIN32
-    _aligned_free(block);
-#else
-    std::free(block);
-#endif
-}
-
-// Arms the injector for one call of `work`: the allocation after `allowed` others
-// fails (and, when keep_failing, every one after it); -1 lets all through. The
-// allocations made in `work` are counted.
-template <typename Work>
-void with_failure_after(long allowed, bool keep_failing, Work work) {
-    injector.countdown = allowed;
-    injector.keep_failing = keep_failing;
-    injector.failing = false;
-    injector.allocations = 0;
-    injector.counting = true;
-    work();
-    injector.counting = false;
-    injector.countdown = -1;
-    injector.failing = false;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocate_aligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return allocate_aligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { free_aligned(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { free_aligned(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { free_aligned(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { free_aligned(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -252,7 +149,7 @@ TEST(AllocationFailure, EveryAllocationOfASymbolTableThatFailsLeavesItAsItWas) {
             auto state = std::make_unique<AssemblyState>();
             load_source(*state, table_names.source);
             with_failure_after(-1, false, [&] { table_names.add_from(*state, 0); });
-            total = injector.allocations;
+            total = allocation_injector().allocations;
         }
         ASSERT_GT(total, 5);
         for (long allowed = 0; allowed < total; ++allowed) {
@@ -419,7 +316,7 @@ TEST_F(WholeRun, EveryAllocationThatFailsEndsTheRunWithOneMessage) {
     for (const auto& words : command_lines) {
         SCOPED_TRACE(words[1]);
         Result normal = run(words, -1, false);
-        const long total = injector.allocations;
+        const long total = allocation_injector().allocations;
         ASSERT_EQ(normal.status, 1) << normal.err;
         ASSERT_EQ(normal.err, "Pass 1... Pass 2... 1 error(s).\n");
         ASSERT_GT(total, 10);
@@ -453,7 +350,7 @@ TEST(AllocationFailure, EveryAllocationOfAnEmbeddedRunThatFailsIsOutOfMemory) {
         options.report = report;
         ravlin::Assembly normal;
         with_failure_after(-1, false, [&] { normal = ravlin::assemble(source, options); });
-        const long total = injector.allocations;
+        const long total = allocation_injector().allocations;
         ASSERT_EQ(normal.status, 1) << normal.messages;
         ASSERT_GT(total, 10);
         for (bool keep_failing : {false, true}) {

@@ -29,19 +29,9 @@
 
 #include "message_framing.h"
 #include "server.h"
+#include "support/failing_allocator.h"
 
 namespace {
-
-struct Injector {
-    long countdown = -1;        // allocations to let through before the failure; -1: none fails
-    bool keep_failing = false;  // after the first failure, fail every allocation
-    bool failing = false;
-    bool failed = false;   // an allocation has failed while counting
-    long allocations = 0;  // allocations seen while counting
-    bool counting = false;
-    long spared = 0;  // allocations of the JSON library's destructor let through
-};
-Injector injector;
 
 // Whether the JSON library's destructor of a value is on the call stack.
 bool in_json_destructor() {
@@ -56,74 +46,7 @@ bool in_json_destructor() {
     return found;
 }
 
-bool allocation_fails() {
-    if (!injector.counting) return false;
-    ++injector.allocations;
-    if (!injector.failing) {
-        if (injector.countdown < 0) return false;
-        if (injector.countdown-- != 0) return false;
-    }
-    injector.counting = false;  // the look at the stack is not counted
-    bool spared = in_json_destructor();
-    injector.counting = true;
-    if (spared) {
-        ++injector.spared;
-        return false;
-    }
-    injector.failing = injector.keep_failing;
-    injector.failed = true;
-    return true;
-}
-
-void* allocate(std::size_t size) {
-    if (allocation_fails()) throw std::bad_alloc();
-    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-
-void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-    if (allocation_fails()) throw std::bad_alloc();
-    void* block = nullptr;
-    std::size_t align = static_cast<std::size_t>(alignment);
-    if (align < sizeof(void*)) align = sizeof(void*);
-    if (posix_memalign(&block, align, size != 0 ? size : 1) == 0) return block;
-    throw std::bad_alloc();
-}
-
 }  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocate_aligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return allocate_aligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -209,14 +132,16 @@ Outcome run_session(const std::string& input, long allowed, bool keep_failing) {
     if (in < 0 || out < 0 || log == nullptr || !write_all(in, input) || lseek(in, 0, SEEK_SET) != 0)
         std::abort();
 
-    injector = Injector{allowed, keep_failing, false, false, 0, true, 0};
-    try {
-        Server server(in, out, log);
-        outcome.status = server.run();
-    } catch (...) {
-        outcome.escaped = true;
-    }
-    injector.counting = false;
+    allocation_injector().spare = in_json_destructor;
+    with_failure_after(allowed, keep_failing, [&] {
+        try {
+            Server server(in, out, log);
+            outcome.status = server.run();
+        } catch (...) {
+            outcome.escaped = true;
+        }
+    });
+    const AllocationInjector& injector = allocation_injector();
     outcome.failed = injector.failed;
     outcome.allocations = injector.allocations;
     outcome.spared = injector.spared;
