@@ -4,7 +4,8 @@
 //
 //   assemble_timing SOURCE ROUNDS [-f] [-s] [-q] [-r]
 //
-// -r asks for the report as the playground does. Prints the median and the
+// -r asks for the report and finds the hints in it, as the playground does
+// (and the language server). Prints the median and the
 // fastest run in milliseconds, after two runs to warm up that are not
 // counted, and the status and sizes of the last run's outputs.
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hints.h"
 #include "ravlin.h"
 
 namespace {
@@ -37,6 +39,10 @@ double milliseconds_of_one_run(const std::string& source, const ravlin::Options&
                                ravlin::Assembly& last) {
     auto start = std::chrono::steady_clock::now();
     last = ravlin::assemble(source, options);
+    if (options.report) {
+        std::vector<Hint> hints = find_hints(source, last.report);
+        if (hints.size() > source.size()) std::abort();  // kept, not optimised away
+    }
     auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
