@@ -23,11 +23,13 @@ constexpr std::string_view USAGE_TEXT =
     "Two-pass cross-assembler for the Z80: S-record or Intel HEX object, and a listing.\n";
 
 // Makes room for at least `needed` bytes of source, keeping those read so far.
-// The new bytes are left as they are: the reads fill them.
+// The new bytes are left as they are: the reads fill them. (A plain new char[],
+// which leaves them unset too: emscripten's libc++ has no
+// make_unique_for_overwrite.)
 void reserve_source(DriverState& driver, size_t needed) {
     if (needed <= driver.source_capacity) return;
     size_t capacity = driver.source_capacity * 2 > needed ? driver.source_capacity * 2 : needed;
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char[]> bytes(new char[capacity]);
     if (driver.source_size != 0)
         std::memcpy(bytes.get(), driver.source_bytes.get(), driver.source_size);
     driver.source_bytes = std::move(bytes);
