@@ -1,0 +1,364 @@
+// The ravlin playground: an editor whose source the worker assembles after
+// each pause in typing, with the errors and hints marked in the text and the
+// listing, object file and symbol table beside it.
+import { EditorState } from "@codemirror/state";
+import {
+    EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip, keymap,
+    lineNumbers,
+} from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { HighlightStyle, syntaxHighlighting } from "@codemirror/language";
+import { lintGutter, setDiagnostics } from "@codemirror/lint";
+import { tags } from "@lezer/highlight";
+import examples from "ravlin:examples";
+import { ravlinLanguage } from "./dialect.js";
+import { byteToColumn, decimalValue } from "./columns.js";
+import { outputNames, rawImage } from "./files.js";
+import { decodeSource, encodeSource } from "./share.js";
+
+const STORAGE_KEY = "ravlin-playground";
+const TYPING_PAUSE_MS = 250;
+const utf8 = new TextDecoder("utf-8");
+const $ = (id) => document.getElementById(id);
+
+const highlighting = HighlightStyle.define([
+    { tag: tags.labelName, color: "#795e26", fontWeight: "bold" },
+    { tag: tags.keyword, color: "#0000c0" },
+    { tag: tags.processingInstruction, color: "#af00db" },
+    { tag: tags.standard(tags.variableName), color: "#267f99" },
+    { tag: tags.constant(tags.variableName), color: "#267f99", fontStyle: "italic" },
+    { tag: tags.special(tags.variableName), color: "#c04000" },
+    { tag: tags.number, color: "#098658" },
+    { tag: tags.string, color: "#a31515" },
+    { tag: tags.lineComment, color: "#6a8a35", fontStyle: "italic" },
+    { tag: tags.operator, color: "#555" },
+    { tag: tags.invalid, color: "#e00", textDecoration: "underline wavy #e00" },
+]);
+
+// What the last assembly of the editor's text found, for the hover and the
+// downloads.
+const current = { result: null, statementByLine: [], milliseconds: 0 };
+const requests = { next: 1, latest: 0, timer: 0 };
+let docVersion = 0;
+let view = null;
+let worker = null;
+// For the benchmark and the browser test: when the module was ready, and the
+// worker's time for the last assembly.
+window.ravlinPlayground = { ready: false, moduleMilliseconds: 0, readyMilliseconds: 0, assemblies: 0 };
+
+function readOptions() {
+    return {
+        caseSensitive: $("opt-c").checked,
+        fullListing: $("opt-f").checked,
+        intelHex: $("opt-i").checked,
+        symbolListing: $("opt-s").checked,
+        pageLength: decimalValue($("opt-p").value),
+        pageWidth: decimalValue($("opt-w").value),
+        quiet: false,
+        report: true,
+    };
+}
+
+function optionsState() {
+    return {
+        flags: ["c", "f", "i", "s"].filter((letter) => $("opt-" + letter).checked).join(""),
+        p: $("opt-p").value,
+        w: $("opt-w").value,
+    };
+}
+
+function applyOptionsState(saved) {
+    if (!saved) return;
+    for (const letter of ["c", "f", "i", "s"]) $("opt-" + letter).checked = String(saved.flags || "").includes(letter);
+    if (typeof saved.p === "string") $("opt-p").value = saved.p;
+    if (typeof saved.w === "string") $("opt-w").value = saved.w;
+}
+
+function hex(value, digits) {
+    return value.toString(16).toUpperCase().padStart(digits, "0");
+}
+
+// -- assembling ----------------------------------------------------------------
+
+function requestAssembly() {
+    clearTimeout(requests.timer);
+    requests.timer = 0;
+    if (!worker) return;
+    const id = requests.next++;
+    requests.latest = id;
+    $("status").textContent = "assembling…";
+    worker.postMessage({
+        type: "assemble", id, version: docVersion, source: view.state.doc.toString(), options: readOptions(),
+    });
+}
+
+function scheduleAssembly() {
+    clearTimeout(requests.timer);
+    requests.timer = setTimeout(requestAssembly, TYPING_PAUSE_MS);
+}
+
+function startWorker() {
+    const created = performance.now();
+    worker = new Worker("worker.js");
+    worker.onmessage = (event) => {
+        const message = event.data;
+        if (message.type === "ready") {
+            window.ravlinPlayground.moduleMilliseconds = message.milliseconds;
+            window.ravlinPlayground.readyMilliseconds = performance.now() - created;
+            window.ravlinPlayground.ready = true;
+        } else if (message.type === "failed") {
+            $("status").textContent = "The assembler could not be loaded: " + message.message;
+        } else if (message.type === "result" && message.id === requests.latest && message.version === docVersion) {
+            showResult(message.result, message.milliseconds);
+        }
+    };
+    worker.onerror = (event) => {
+        $("status").textContent = "The assembler could not be loaded: " + (event.message || "worker error");
+    };
+    requestAssembly();
+}
+
+// -- the result ------------------------------------------------------------------
+
+function diagnosticsOf(result, doc) {
+    const marks = [];
+    const mark = (item, severity, message, source) => {
+        if (item.line < 1 || item.line > doc.lines) return;
+        const line = doc.line(item.line);
+        const from = line.from + byteToColumn(line.text, item.begin);
+        const to = Math.max(from, line.from + byteToColumn(line.text, item.end));
+        marks.push({ from, to, severity, message, source });
+    };
+    for (const error of result.errors) mark(error, "error", "error " + error.code + ": " + error.message, "ravlin");
+    for (const hint of result.hints) mark(hint, "warning", hint.message, "hint " + hint.code);
+    return marks.sort((a, b) => a.from - b.from);
+}
+
+function symbolTable(symbols) {
+    if (symbols.length === 0) return "(no symbols)";
+    const width = Math.max(6, ...symbols.map((symbol) => symbol.name.length));
+    const rows = symbols.map((symbol) =>
+        symbol.name.padEnd(width) + "  " + hex(symbol.value, 4) + "  line " + String(symbol.line).padEnd(6) +
+        "  " + symbol.references.length + (symbol.references.length === 1 ? " reference" : " references"));
+    return ["name".padEnd(width) + "  value  defined      used", ...rows].join("\n");
+}
+
+function showResult(result, milliseconds) {
+    current.result = result;
+    current.milliseconds = milliseconds;
+    current.statementByLine = [];
+    for (const statement of result.statements) current.statementByLine[statement.line] = statement;
+    window.ravlinPlayground.assemblies += 1;
+    window.ravlinPlayground.lastMilliseconds = milliseconds;
+
+    view.dispatch(setDiagnostics(view.state, diagnosticsOf(result, view.state.doc)));
+    $("listing").textContent = utf8.decode(result.listing);
+    $("object").textContent = utf8.decode(result.object);
+    $("symbols").textContent = symbolTable(result.symbols);
+    $("messages").textContent = utf8.decode(result.messages);
+    const errors = result.errors.length;
+    $("status").textContent =
+        (result.status === 255 ? "fatal: " + utf8.decode(result.messages).trim()
+            : errors === 0 ? "no errors" : errors + (errors === 1 ? " line with an error" : " lines with errors")) +
+        (result.hints.length ? ", " + result.hints.length + (result.hints.length === 1 ? " hint" : " hints") : "") +
+        " · status " + result.status + " · " + milliseconds.toFixed(1) + " ms";
+    $("status").dataset.status = String(result.status);
+    for (const button of document.querySelectorAll(".download")) button.disabled = false;
+    document.body.dataset.assembled = String(window.ravlinPlayground.assemblies);
+}
+
+// The address and bytes of a line, as the listing shows them (all of them
+// here, not only six).
+function describeLine(lineNumber) {
+    const statement = current.statementByLine[lineNumber];
+    if (!statement) return "";
+    const bytes = Array.from(statement.bytes, (byte) => hex(byte, 2)).join(" ");
+    return "line " + lineNumber + ": " + hex(statement.address, 4) + (bytes ? "  " + bytes : "") +
+        (statement.truncated ? "  (a value did not fit its byte: only its low byte was stored)" : "");
+}
+
+const lineHover = hoverTooltip((hoverView, pos) => {
+    const line = hoverView.state.doc.lineAt(pos);
+    const text = describeLine(line.number);
+    $("where").textContent = text;
+    if (!text) return null;
+    return {
+        pos: line.from,
+        above: true,
+        create: () => {
+            const dom = document.createElement("div");
+            dom.className = "line-info";
+            dom.textContent = text;
+            return { dom };
+        },
+    };
+}, { hoverTime: 200 });
+
+// -- keeping and sharing the source ------------------------------------------
+
+function saveState() {
+    try {
+        localStorage.setItem(STORAGE_KEY, JSON.stringify({
+            source: view.state.doc.toString(), name: $("file-name").value, options: optionsState(),
+        }));
+    } catch (error) {
+        // Storage full or refused (a private window): the page works without it.
+    }
+}
+
+function savedState() {
+    try {
+        const saved = JSON.parse(localStorage.getItem(STORAGE_KEY) || "null");
+        return saved && typeof saved.source === "string" ? saved : null;
+    } catch (error) {
+        return null;
+    }
+}
+
+async function shareLink() {
+    const fields = new URLSearchParams();
+    const options = optionsState();
+    fields.set("n", $("file-name").value);
+    if (options.flags) fields.set("o", options.flags);
+    fields.set("p", options.p);
+    fields.set("w", options.w);
+    fields.set("s", await encodeSource(view.state.doc.toString()));
+    const link = location.href.replace(/#.*$/, "") + "#" + fields.toString();
+    history.replaceState(null, "", link);
+    $("share-link").value = link;
+    $("share-link").hidden = false;
+    $("share-link").select();
+    try {
+        await navigator.clipboard.writeText(link);
+        $("notice").textContent = "The link is copied.";
+    } catch (error) {
+        $("notice").textContent = "Copy the link from the field.";
+    }
+}
+
+// The source and options of a link, or null with a notice when the link is
+// broken; the page then opens with what it would have shown anyway.
+async function linkedState() {
+    if (location.hash.length < 2) return null;
+    const fields = new URLSearchParams(location.hash.slice(1));
+    // The link has done its work: a reload shows the edited source, not the link's.
+    history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    try {
+        if (!fields.has("s")) throw new Error("no source");
+        const source = await decodeSource(fields.get("s"));
+        return {
+            source,
+            name: fields.get("n") || "prog.asm",
+            options: { flags: fields.get("o") || "", p: fields.get("p") || "60", w: fields.get("w") || "80" },
+        };
+    } catch (error) {
+        $("notice").textContent = "The link's source could not be read; this is the source you had before.";
+        return null;
+    }
+}
+
+// -- downloads -------------------------------------------------------------------
+
+function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const anchor = document.createElement("a");
+    anchor.href = url;
+    anchor.download = name;
+    document.body.append(anchor);
+    anchor.click();
+    anchor.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function downloadRaw() {
+    const names = outputNames($("file-name").value);
+    const image = rawImage(current.result.statements);
+    download(image.start === 0x100 ? names.com : names.bin, image.bytes);
+}
+
+// -- the page ----------------------------------------------------------------------
+
+function replaceSource(source, name) {
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: source } });
+    if (name) $("file-name").value = name;
+}
+
+function setUpControls() {
+    const menu = $("examples");
+    for (const example of examples) {
+        const option = document.createElement("option");
+        option.value = example.name;
+        option.textContent = example.name;
+        menu.append(option);
+    }
+    menu.addEventListener("change", () => {
+        const example = examples.find((item) => item.name === menu.value);
+        if (example) replaceSource(example.text, example.name);
+        menu.value = "";
+    });
+    $("open-file").addEventListener("change", async () => {
+        const file = $("open-file").files[0];
+        if (file) replaceSource(utf8.decode(await file.arrayBuffer()), file.name);
+        $("open-file").value = "";
+    });
+    for (const id of ["opt-c", "opt-f", "opt-i", "opt-s", "opt-p", "opt-w"]) {
+        $(id).addEventListener("input", () => {
+            saveState();
+            scheduleAssembly();
+        });
+    }
+    $("file-name").addEventListener("input", saveState);
+    $("share").addEventListener("click", shareLink);
+    $("download-listing").addEventListener("click", () =>
+        download(outputNames($("file-name").value).listing, current.result.listing));
+    $("download-object").addEventListener("click", () =>
+        download(outputNames($("file-name").value).object, current.result.object));
+    $("download-raw").addEventListener("click", downloadRaw);
+    for (const tab of document.querySelectorAll(".tab")) {
+        tab.addEventListener("click", () => {
+            for (const other of document.querySelectorAll(".tab")) other.classList.toggle("active", other === tab);
+            for (const pane of document.querySelectorAll(".pane")) pane.hidden = pane.id !== tab.dataset.pane;
+        });
+    }
+}
+
+function createEditor(source) {
+    view = new EditorView({
+        parent: $("editor"),
+        state: EditorState.create({
+            doc: source,
+            extensions: [
+                lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
+                lintGutter(), lineHover, ravlinLanguage, syntaxHighlighting(highlighting),
+                keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+                EditorView.updateListener.of((update) => {
+                    if (!update.docChanged) return;
+                    docVersion += 1;
+                    if (!$("share-link").hidden) {
+                        $("share-link").hidden = true;
+                        history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+                    }
+                    saveState();
+                    scheduleAssembly();
+                }),
+                EditorView.domEventHandlers({
+                    mouseleave: () => {
+                        $("where").textContent = "";
+                    },
+                }),
+            ],
+        }),
+    });
+}
+
+async function start() {
+    setUpControls();
+    const chosen = (await linkedState()) || savedState() ||
+        { source: (examples.find((item) => item.name === "hello.asm") || examples[0] || { text: "" }).text, name: "hello.asm" };
+    applyOptionsState(chosen.options);
+    $("file-name").value = chosen.name || "prog.asm";
+    createEditor(chosen.source);
+    startWorker();
+}
+
+start();
