@@ -3,10 +3,10 @@
 // listing, object file and symbol table beside it.
 import { EditorState } from "@codemirror/state";
 import {
-    EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip, keymap,
+    EditorView, drawSelection, highlightSpecialChars, highlightActiveLine, highlightActiveLineGutter, hoverTooltip, keymap,
     lineNumbers,
 } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap, insertNewline, insertTab } from "@codemirror/commands";
 import { HighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import { lintGutter, setDiagnostics } from "@codemirror/lint";
 import { tags } from "@lezer/highlight";
@@ -38,13 +38,13 @@ const highlighting = HighlightStyle.define([
 // What the last assembly of the editor's text found, for the hover and the
 // downloads.
 const current = { result: null, statementByLine: [], milliseconds: 0 };
-const requests = { next: 1, latest: 0, timer: 0 };
+const requests = { next: 1, latest: 0, shown: 0, timer: 0 };
 let docVersion = 0;
 let view = null;
 let worker = null;
 // For the benchmark and the browser test: when the module was ready, and the
 // worker's time for the last assembly.
-window.ravlinPlayground = { ready: false, moduleMilliseconds: 0, readyMilliseconds: 0, assemblies: 0 };
+window.ravlinPlayground = { ready: false, moduleMilliseconds: 0, readyMilliseconds: 0, assemblies: 0, idle };
 
 function readOptions() {
     return {
@@ -109,6 +109,7 @@ function startWorker() {
         } else if (message.type === "failed") {
             $("status").textContent = "The assembler could not be loaded: " + message.message;
         } else if (message.type === "result" && message.id === requests.latest && message.version === docVersion) {
+            requests.shown = message.id;
             showResult(message.result, message.milliseconds);
         }
     };
@@ -143,6 +144,11 @@ function symbolTable(symbols) {
     return ["name".padEnd(width) + "  value  defined      used", ...rows].join("\n");
 }
 
+// Nothing waits: no pause for typing running, no request out.
+function idle() {
+    return requests.timer === 0 && requests.shown === requests.latest;
+}
+
 function showResult(result, milliseconds) {
     current.result = result;
     current.milliseconds = milliseconds;
@@ -152,10 +158,10 @@ function showResult(result, milliseconds) {
     window.ravlinPlayground.lastMilliseconds = milliseconds;
 
     view.dispatch(setDiagnostics(view.state, diagnosticsOf(result, view.state.doc)));
-    $("listing").textContent = utf8.decode(result.listing);
-    $("object").textContent = utf8.decode(result.object);
-    $("symbols").textContent = symbolTable(result.symbols);
-    $("messages").textContent = utf8.decode(result.messages);
+    showInPane("listing", utf8.decode(result.listing));
+    showInPane("object", utf8.decode(result.object));
+    showInPane("symbols", symbolTable(result.symbols));
+    showInPane("messages", utf8.decode(result.messages));
     const errors = result.errors.length;
     $("status").textContent =
         (result.status === 255 ? "fatal: " + utf8.decode(result.messages).trim()
@@ -165,6 +171,29 @@ function showResult(result, milliseconds) {
     $("status").dataset.status = String(result.status);
     for (const button of document.querySelectorAll(".download")) button.disabled = false;
     document.body.dataset.assembled = String(window.ravlinPlayground.assemblies);
+}
+
+// The panes are editors too, read-only: an editor draws only the lines in
+// sight, and a 49,000-line listing laid out whole would hold the page up for
+// most of a second.
+const panes = {};
+
+function createPanes() {
+    for (const id of ["listing", "object", "symbols", "messages"]) {
+        panes[id] = new EditorView({
+            parent: $(id),
+            state: EditorState.create({
+                doc: "",
+                extensions: [EditorState.readOnly.of(true), EditorView.editable.of(false), highlightSpecialChars()],
+            }),
+        });
+    }
+    window.ravlinPlayground.pane = (id) => panes[id].state.doc.toString();
+}
+
+function showInPane(id, text) {
+    const pane = panes[id];
+    pane.dispatch({ changes: { from: 0, to: pane.state.doc.length, insert: text } });
 }
 
 // The address and bytes of a line, as the listing shows them (all of them
@@ -180,7 +209,6 @@ function describeLine(lineNumber) {
 const lineHover = hoverTooltip((hoverView, pos) => {
     const line = hoverView.state.doc.lineAt(pos);
     const text = describeLine(line.number);
-    $("where").textContent = text;
     if (!text) return null;
     return {
         pos: line.from,
@@ -224,7 +252,7 @@ async function shareLink() {
     fields.set("w", options.w);
     fields.set("s", await encodeSource(view.state.doc.toString()));
     const link = location.href.replace(/#.*$/, "") + "#" + fields.toString();
-    history.replaceState(null, "", link);
+    window.history.replaceState(null, "", link);
     $("share-link").value = link;
     $("share-link").hidden = false;
     $("share-link").select();
@@ -242,7 +270,7 @@ async function linkedState() {
     if (location.hash.length < 2) return null;
     const fields = new URLSearchParams(location.hash.slice(1));
     // The link has done its work: a reload shows the edited source, not the link's.
-    history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    window.history.replaceState(null, "", location.href.replace(/#.*$/, ""));
     try {
         if (!fields.has("s")) throw new Error("no source");
         const source = await decodeSource(fields.get("s"));
@@ -318,6 +346,8 @@ function setUpControls() {
         tab.addEventListener("click", () => {
             for (const other of document.querySelectorAll(".tab")) other.classList.toggle("active", other === tab);
             for (const pane of document.querySelectorAll(".pane")) pane.hidden = pane.id !== tab.dataset.pane;
+            // A pane that was hidden measured nothing; it lays out its lines now.
+            panes[tab.dataset.pane].requestMeasure();
         });
     }
 }
@@ -330,18 +360,25 @@ function createEditor(source) {
             extensions: [
                 lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
                 lintGutter(), lineHover, ravlinLanguage, syntaxHighlighting(highlighting),
-                keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+                // A new line starts in column 1, where a label stands: carrying
+                // the indentation over would turn the next label into a mnemonic.
+                // Tab is a tab character, as the fields of a source are laid out.
+                keymap.of([{ key: "Enter", run: insertNewline }, ...defaultKeymap, ...historyKeymap, { key: "Tab", run: insertTab }]),
                 EditorView.updateListener.of((update) => {
                     if (!update.docChanged) return;
                     docVersion += 1;
                     if (!$("share-link").hidden) {
                         $("share-link").hidden = true;
-                        history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+                        window.history.replaceState(null, "", location.href.replace(/#.*$/, ""));
                     }
                     saveState();
                     scheduleAssembly();
                 }),
                 EditorView.domEventHandlers({
+                    mousemove: (event, editor) => {
+                        const pos = editor.posAtCoords({ x: event.clientX, y: event.clientY }, false);
+                        $("where").textContent = describeLine(editor.state.doc.lineAt(pos).number);
+                    },
                     mouseleave: () => {
                         $("where").textContent = "";
                     },
@@ -353,11 +390,14 @@ function createEditor(source) {
 
 async function start() {
     setUpControls();
+    createPanes();
     const chosen = (await linkedState()) || savedState() ||
         { source: (examples.find((item) => item.name === "hello.asm") || examples[0] || { text: "" }).text, name: "hello.asm" };
     applyOptionsState(chosen.options);
     $("file-name").value = chosen.name || "prog.asm";
     createEditor(chosen.source);
+    // A linked source is kept from now on, as if typed.
+    saveState();
     startWorker();
 }
 
