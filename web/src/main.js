@@ -212,7 +212,6 @@ const lineHover = hoverTooltip((hoverView, pos) => {
     if (!text) return null;
     return {
         pos: line.from,
-        above: true,
         create: () => {
             const dom = document.createElement("div");
             dom.className = "line-info";
