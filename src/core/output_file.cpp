@@ -44,8 +44,12 @@ void attach_output_file(OutputFile& out, std::FILE* file, std::string_view shown
     if (unbuffered) out.buffer.reserve(MESSAGE_ROOM);
 }
 
+// The room for a short message is taken before the stream counts as in
+// memory: reporting out of memory there must not need an allocation, and
+// libc++'s short string (10 bytes on wasm32) cannot hold the message.
 void attach_memory_output(OutputFile& out, std::string_view shown_name) {
     attach_output_file(out, nullptr, shown_name, false);
+    out.buffer.reserve(MESSAGE_ROOM);
     out.in_memory = true;
 }
 

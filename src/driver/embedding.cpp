@@ -14,6 +14,16 @@ namespace {
 
 uint8_t option_flag(bool on) { return on ? 255 : 0; }
 
+// Where the messages' stream never got its room, the message goes into the
+// room reserved at the start of the run; only when memory ran out before even
+// that is there one more try, which may fail in turn and leave it empty.
+void write_out_of_memory(std::string& messages) noexcept {
+    try {
+        messages.assign(OUT_OF_MEMORY_MESSAGE);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void set_options(AssemblyState& state, const Options& options) {
     AssemblyOptions& set = state.options;
     set.case_sensitive = option_flag(options.case_sensitive);
@@ -35,6 +45,7 @@ Assembly assemble(std::string_view source, const Options& options) {
     std::unique_ptr<ReportState> report;
     std::unique_ptr<AssemblyState> state;
     try {
+        result.messages.reserve(std::char_traits<char>::length(OUT_OF_MEMORY_MESSAGE));
         if (options.report) report = std::make_unique<ReportState>();
         state = std::make_unique<AssemblyState>();
         set_options(*state, options);
@@ -48,12 +59,12 @@ Assembly assemble(std::string_view source, const Options& options) {
             report_out_of_memory(*state);
             result.listing = release_listing_text(*state);
             result.object = release_object_text(*state);
-            result.messages = std::move(state->driver.error_file.buffer);
+            // An empty buffer would take away the room reserved above.
+            std::string& written = state->driver.error_file.buffer;
+            if (!written.empty()) result.messages = std::move(written);
         }
         result.status = FATAL_STATUS;
-        // Before the messages' stream was attached there was nowhere to write
-        // the message; a short string holds it without an allocation.
-        if (result.messages.empty()) result.messages.assign(OUT_OF_MEMORY_MESSAGE);
+        if (result.messages.empty()) write_out_of_memory(result.messages);
         return result;
     }
     result.listing = release_listing_text(*state);

@@ -178,8 +178,11 @@ val assemble(const val& source_bytes, const val& given_options) {
     } catch (const std::bad_alloc&) {
         return out_of_memory_result();
     }
-    val result =
-        result_object(assembly.status, assembly.listing, assembly.object, assembly.messages);
+    // Memory ran out before the engine had room for even its message: the
+    // message is still the one that status 255 has there.
+    std::string_view messages = assembly.messages;
+    if (assembly.status == FATAL_STATUS && messages.empty()) messages = OUT_OF_MEMORY_TEXT;
+    val result = result_object(assembly.status, assembly.listing, assembly.object, messages);
     if (options.report) {
         TextDecoding decoding;
         result.set("errors", errors_array(assembly.report, decoding));
