@@ -29,16 +29,15 @@ function baseName(name) {
 // ahead), as srec_cat writes a binary file from the object file. A byte that
 // runs past FFFFH wraps to 0000H, as the location counter does; where ORG
 // goes back over bytes already stored, the later ones stand.
+// The statements come as the columns of tables.js.
 export function rawImage(statements) {
     const memory = new Uint8Array(0x10000);
-    const used = new Uint8Array(0x10000);
     let lowest = 0x10000;
     let highest = -1;
-    for (const statement of statements) {
-        for (let i = 0; i < statement.bytes.length; ++i) {
-            const address = (statement.address + i) & 0xffff;
-            memory[address] = statement.bytes[i];
-            used[address] = 1;
+    for (let i = 0; i < statements.count; ++i) {
+        for (let at = statements.start[i]; at < statements.start[i + 1]; ++at) {
+            const address = (statements.address[i] + at - statements.start[i]) & 0xffff;
+            memory[address] = statements.code[at];
             if (address < lowest) lowest = address;
             if (address > highest) highest = address;
         }

@@ -15,6 +15,7 @@ import { ravlinLanguage } from "./dialect.js";
 import { byteToColumn, decimalValue } from "./columns.js";
 import { outputNames, rawImage } from "./files.js";
 import { decodeSource, encodeSource } from "./share.js";
+import { hex } from "./tables.js";
 
 const STORAGE_KEY = "ravlin-playground";
 const TYPING_PAUSE_MS = 250;
@@ -37,8 +38,8 @@ const highlighting = HighlightStyle.define([
 
 // What the last assembly of the editor's text found, for the hover and the
 // downloads.
-const current = { result: null, statementByLine: [], milliseconds: 0 };
-const requests = { next: 1, latest: 0, shown: 0, timer: 0 };
+const current = { result: null, statementByLine: new Int32Array(0), milliseconds: 0 };
+const requests = { next: 1, latest: 0, shown: 0, timer: 0, sentAt: 0 };
 let docVersion = 0;
 let view = null;
 let worker = null;
@@ -74,10 +75,6 @@ function applyOptionsState(saved) {
     if (typeof saved.w === "string") $("opt-w").value = saved.w;
 }
 
-function hex(value, digits) {
-    return value.toString(16).toUpperCase().padStart(digits, "0");
-}
-
 // -- assembling ----------------------------------------------------------------
 
 function requestAssembly() {
@@ -87,6 +84,7 @@ function requestAssembly() {
     const id = requests.next++;
     requests.latest = id;
     $("status").textContent = "assembling…";
+    requests.sentAt = performance.now();
     worker.postMessage({
         type: "assemble", id, version: docVersion, source: view.state.doc.toString(), options: readOptions(),
     });
@@ -135,15 +133,6 @@ function diagnosticsOf(result, doc) {
     return marks.sort((a, b) => a.from - b.from);
 }
 
-function symbolTable(symbols) {
-    if (symbols.length === 0) return "(no symbols)";
-    const width = Math.max(6, ...symbols.map((symbol) => symbol.name.length));
-    const rows = symbols.map((symbol) =>
-        symbol.name.padEnd(width) + "  " + hex(symbol.value, 4) + "  line " + String(symbol.line).padEnd(6) +
-        "  " + symbol.references.length + (symbol.references.length === 1 ? " reference" : " references"));
-    return ["name".padEnd(width) + "  value  defined      used", ...rows].join("\n");
-}
-
 // Nothing waits: no pause for typing running, no request out.
 function idle() {
     return requests.timer === 0 && requests.shown === requests.latest;
@@ -152,15 +141,19 @@ function idle() {
 function showResult(result, milliseconds) {
     current.result = result;
     current.milliseconds = milliseconds;
-    current.statementByLine = [];
-    for (const statement of result.statements) current.statementByLine[statement.line] = statement;
+    // Each line's statement, by line number; -1 where a line has none.
+    const statements = result.statements;
+    let lastLine = 0;
+    for (let i = 0; i < statements.count; ++i) lastLine = Math.max(lastLine, statements.line[i]);
+    current.statementByLine = new Int32Array(lastLine + 1).fill(-1);
+    for (let i = 0; i < statements.count; ++i) current.statementByLine[statements.line[i]] = i;
     window.ravlinPlayground.assemblies += 1;
     window.ravlinPlayground.lastMilliseconds = milliseconds;
 
     view.dispatch(setDiagnostics(view.state, diagnosticsOf(result, view.state.doc)));
     showInPane("listing", utf8.decode(result.listing));
     showInPane("object", utf8.decode(result.object));
-    showInPane("symbols", symbolTable(result.symbols));
+    showInPane("symbols", result.symbolTable);
     showInPane("messages", utf8.decode(result.messages));
     const errors = result.errors.length;
     $("status").textContent =
@@ -171,6 +164,8 @@ function showResult(result, milliseconds) {
     $("status").dataset.status = String(result.status);
     for (const button of document.querySelectorAll(".download")) button.disabled = false;
     document.body.dataset.assembled = String(window.ravlinPlayground.assemblies);
+    // From the request to the panes filled: what the reader waits for.
+    window.ravlinPlayground.lastRoundTripMilliseconds = performance.now() - requests.sentAt;
 }
 
 // The panes are editors too, read-only: an editor draws only the lines in
@@ -199,11 +194,13 @@ function showInPane(id, text) {
 // The address and bytes of a line, as the listing shows them (all of them
 // here, not only six).
 function describeLine(lineNumber) {
-    const statement = current.statementByLine[lineNumber];
-    if (!statement) return "";
-    const bytes = Array.from(statement.bytes, (byte) => hex(byte, 2)).join(" ");
-    return "line " + lineNumber + ": " + hex(statement.address, 4) + (bytes ? "  " + bytes : "") +
-        (statement.truncated ? "  (a value did not fit its byte: only its low byte was stored)" : "");
+    const i = lineNumber < current.statementByLine.length ? current.statementByLine[lineNumber] : -1;
+    if (i < 0) return "";
+    const statements = current.result.statements;
+    const code = statements.code.subarray(statements.start[i], statements.start[i + 1]);
+    const bytes = Array.from(code, (byte) => hex(byte, 2)).join(" ");
+    return "line " + lineNumber + ": " + hex(statements.address[i], 4) + (bytes ? "  " + bytes : "") +
+        (statements.truncated[i] ? "  (a value did not fit its byte: only its low byte was stored)" : "");
 }
 
 const lineHover = hoverTooltip((hoverView, pos) => {

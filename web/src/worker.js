@@ -2,6 +2,8 @@
 // and the page must stay responsive meanwhile. A classic worker, since
 // ravlin.js is a classic script that importScripts loads.
 /* global createRavlin, importScripts */
+import { columnBuffers, statementColumns, symbolTable } from "./tables.js";
+
 const started = performance.now();
 importScripts("ravlin.js");
 
@@ -12,9 +14,10 @@ let ravlin = null;
 let pending = null;
 let scheduled = false;
 
-// Byte arrays of their own: a view into the module's memory would carry the
-// whole heap with it through postMessage, and go stale at the next assembly.
-function ownCopies(result) {
+// Byte arrays of their own (a view into the module's memory would carry the
+// whole heap with it through postMessage, and go stale at the next assembly),
+// the statements as columns and the symbol table as its text.
+function reply(result) {
     return {
         status: result.status,
         listing: new Uint8Array(result.listing),
@@ -22,10 +25,9 @@ function ownCopies(result) {
         messages: new Uint8Array(result.messages),
         errors: result.errors,
         hints: result.hints,
-        symbols: result.symbols,
-        statements: result.statements.map((s) => ({
-            line: s.line, address: s.address, bytes: new Uint8Array(s.bytes), truncated: s.truncated,
-        })),
+        symbolCount: result.symbols.length,
+        symbolTable: symbolTable(result.symbols),
+        statements: statementColumns(result.statements),
     };
 }
 
@@ -38,9 +40,10 @@ function assembleLatest() {
     const begin = performance.now();
     const result = ravlin.assemble(source, request.options);
     const milliseconds = performance.now() - begin;
-    const reply = ownCopies(result);
-    const transfer = [reply.listing.buffer, reply.object.buffer, reply.messages.buffer];
-    postMessage({ type: "result", id: request.id, version: request.version, milliseconds, result: reply }, transfer);
+    const answer = reply(result);
+    const transfer = [answer.listing.buffer, answer.object.buffer, answer.messages.buffer,
+                      ...columnBuffers(answer.statements)];
+    postMessage({ type: "result", id: request.id, version: request.version, milliseconds, result: answer }, transfer);
 }
 
 function schedule() {
