@@ -80,7 +80,7 @@ function applyOptionsState(saved) {
 function requestAssembly() {
     clearTimeout(requests.timer);
     requests.timer = 0;
-    if (!worker) return;
+    if (!worker || !view) return;
     const id = requests.next++;
     requests.latest = id;
     $("status").textContent = "assembling…";
@@ -103,6 +103,14 @@ function startWorker() {
         if (message.type === "ready") {
             window.ravlinPlayground.moduleMilliseconds = message.milliseconds;
             window.ravlinPlayground.readyMilliseconds = performance.now() - created;
+            window.ravlinPlayground.readySinceNavigation = performance.now();
+            // Where the time went, from the worker's creation: its first line
+            // ran, ravlin.js was loaded, the module was ready.
+            const base = performance.timeOrigin + created;
+            const at = (time) => message.phases.origin + time - base;
+            window.ravlinPlayground.phases = {
+                started: at(message.phases.started), loaded: at(message.phases.imported), ready: at(message.phases.ready),
+            };
             window.ravlinPlayground.ready = true;
         } else if (message.type === "failed") {
             $("status").textContent = "The assembler could not be loaded: " + message.message;
@@ -114,7 +122,6 @@ function startWorker() {
     worker.onerror = (event) => {
         $("status").textContent = "The assembler could not be loaded: " + (event.message || "worker error");
     };
-    requestAssembly();
 }
 
 // -- the result ------------------------------------------------------------------
@@ -385,6 +392,8 @@ function createEditor(source) {
 }
 
 async function start() {
+    // First, so that the module loads while the page builds its editor.
+    startWorker();
     setUpControls();
     createPanes();
     const chosen = (await linkedState()) || savedState() ||
@@ -394,7 +403,7 @@ async function start() {
     createEditor(chosen.source);
     // A linked source is kept from now on, as if typed.
     saveState();
-    startWorker();
+    requestAssembly();
 }
 
 start();

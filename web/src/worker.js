@@ -6,6 +6,7 @@ import { columnBuffers, statementColumns, symbolTable } from "./tables.js";
 
 const started = performance.now();
 importScripts("ravlin.js");
+const imported = performance.now();
 
 const encoder = new TextEncoder();
 let ravlin = null;
@@ -61,7 +62,8 @@ self.onmessage = (event) => {
 createRavlin().then(
     (module) => {
         ravlin = module;
-        postMessage({ type: "ready", milliseconds: performance.now() - started });
+        postMessage({ type: "ready", milliseconds: performance.now() - started,
+                      phases: { origin: performance.timeOrigin, started, imported, ready: performance.now() } });
         schedule();
     },
     (error) => postMessage({ type: "failed", message: String(error) }));
