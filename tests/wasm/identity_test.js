@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // The WebAssembly module against the native ravlin command, byte for byte.
 //
-//   node tests/wasm/identity_test.js RAVLIN [MODULE_DIR]
+//   node tests/wasm/identity_test.js RAVLIN [MODULE_DIR [REPORT_DUMP]]
 //
 // RAVLIN is a native binary (build/release/ravlin), MODULE_DIR the folder of
-// ravlin.js and ravlin.wasm (build/wasm/playground). Every source of the golden
+// ravlin.js and ravlin.wasm (build/wasm/playground), REPORT_DUMP the native
+// tests/wasm/report_dump.cpp (build/release/tests/wasm/wasm_report_dump):
+// with it, the report and the hints of every source, folded and under -c,
+// are compared with the native engine's too. Every source of the golden
 // cases, every example, the benchmark source and a few seeded random ones are
 // assembled in each option set below twice: by the command, on the source as
 // prog.asm in a folder of its own, and by the module, on the same bytes. The
@@ -176,11 +179,46 @@ function differences(native, module) {
     return found;
 }
 
+// The module's report in report_dump's lines: every text back in UTF-8 and
+// in hexadecimal, the bytes too.
+function reportLines(result) {
+    const hex = (bytes) => (bytes.length === 0 ? '-' : Buffer.from(bytes).toString('hex'));
+    const text = (value) => hex(Buffer.from(value, 'utf8'));
+    const span = (where) => `${where.line} ${where.begin} ${where.end}`;
+    const lines = [];
+    for (const e of result.errors) lines.push(`E ${span(e)} ${e.code} ${text(e.message)}`);
+    for (const s of result.statements)
+        lines.push(`S ${s.line} ${s.address} ${hex(s.bytes)} ${s.truncated ? 1 : 0}`);
+    for (const y of result.symbols) {
+        const uses = y.references.map((r) => ` ${r.line}:${r.begin}-${r.end}`).join('');
+        lines.push(`Y ${text(y.name)} ${y.value} ${y.line}${uses}`);
+    }
+    for (const h of result.hints) lines.push(`H ${span(h)} ${text(h.code)} ${text(h.message)}`);
+    return lines.map((line) => line + '\n').join('');
+}
+
+function reportDifference(reportDump, work, source, module, caseSensitive) {
+    fs.writeFileSync(path.join(work, 'prog.asm'), source.bytes);
+    const dump = childProcess.spawnSync(
+        reportDump, ['prog.asm', ...(caseSensitive ? ['-c'] : [])],
+        {cwd: work, maxBuffer: 1 << 28, encoding: 'latin1'});
+    if (dump.error || dump.status !== 0) return `report_dump failed (${dump.status})`;
+    const result =
+        module.assemble(new Uint8Array(source.bytes), {report: true, quiet: true, caseSensitive});
+    const native = dump.stdout.split('\n');
+    const ported = reportLines(result).split('\n');
+    for (let i = 0; i < Math.max(native.length, ported.length); ++i) {
+        if (native[i] !== ported[i])
+            return `item ${i + 1}: native ${JSON.stringify(native[i])}, module ${JSON.stringify(ported[i])}`;
+    }
+    return null;
+}
+
 async function main() {
-    const [ravlin, moduleDir = path.join(ROOT, 'build', 'wasm', 'playground')] =
+    const [ravlin, moduleDir = path.join(ROOT, 'build', 'wasm', 'playground'), reportDump] =
         process.argv.slice(2);
     if (!ravlin) {
-        console.error('usage: node tests/wasm/identity_test.js RAVLIN [MODULE_DIR]');
+        console.error('usage: node tests/wasm/identity_test.js RAVLIN [MODULE_DIR [REPORT_DUMP]]');
         process.exit(2);
     }
     const createRavlin = require(path.resolve(moduleDir, 'ravlin.js'));
@@ -191,6 +229,7 @@ async function main() {
         [...goldenSources(), ...exampleSources(), benchmarkSource(), ...randomSources()]);
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ravlin-identity-'));
     let runs = 0;
+    let reports = 0;
     let differing = 0;
     try {
         for (const source of sources) {
@@ -207,11 +246,25 @@ async function main() {
                     for (const line of found) console.log(`    ${line}`);
                 }
             }
+            if (reportDump === undefined) continue;
+            for (const caseSensitive of [false, true]) {
+                const found = reportDifference(path.resolve(reportDump), work, source, module,
+                                               caseSensitive);
+                ++runs;
+                ++reports;
+                if (found === null) continue;
+                ++differing;
+                if (differing <= 20) {
+                    console.log(`DIFFERENT  ${source.name} report${caseSensitive ? ' -c' : ''}`);
+                    console.log(`    ${found}`);
+                }
+            }
         }
     } finally {
         fs.rmSync(work, {recursive: true, force: true});
     }
-    console.log(`identity: ${sources.length} sources in ${OPTION_SETS.length} option sets, ` +
+    console.log(`identity: ${sources.length} sources in ${OPTION_SETS.length} option sets` +
+                `${reports ? `, and ${reports} reports against the native engine's` : ''}: ` +
                 `${runs} runs, ${differing} with a difference`);
     console.log(`${runs - differing} passed, ${differing} failed`);
     process.exit(differing === 0 && runs > 0 ? 0 : 1);

@@ -1,12 +1,17 @@
-// ravlin.assemble for JavaScript: the engine behind ravlin::assemble, built to
-// WebAssembly with embind. Bytes go in and out as Uint8Array, never as
-// JavaScript strings, so that a source with bytes outside ASCII, or not UTF-8
-// at all, gives exactly what the ravlin command gives for the same file.
+// The engine behind ravlin::assemble for JavaScript, built to WebAssembly
+// with embind. Bytes go in and out as Uint8Array, never as JavaScript
+// strings, so that a source with bytes outside ASCII, or not UTF-8 at all,
+// gives exactly what the ravlin command gives for the same file.
 //
-// Nothing here may take memory from the module's heap once the assembly is
-// done: the outputs and the report are copied straight into JavaScript values
-// (typed arrays, and texts decoded from views of the heap), never through
-// embind's own string conversion, which allocates without a check.
+// The report goes out flat: numbers in Uint32Arrays, every text's bytes one
+// after another in one Uint8Array. assemble.js (the module's post-js) makes
+// the objects of ravlin.assemble from them: 49,000 statements made one
+// property at a time through embind took twenty times as long as the
+// assembly itself.
+//
+// Embind's own string conversion allocates without a check: no std::string
+// goes out through it. Everything this takes from the heap is taken inside
+// the try, and running out of it there ends the same way as in the engine.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -29,26 +34,18 @@ namespace {
 constexpr int FATAL_STATUS = 255;
 constexpr char OUT_OF_MEMORY_TEXT[] = "Out of memory\n";
 
-// A copy of the bytes in a new Uint8Array: a view of the heap is good only
-// until the heap next grows.
+// A copy in a new typed array: a view of the heap is good only until the heap
+// next grows.
+template <typename Number>
+val copied_array(const char* type, std::span<const Number> numbers) {
+    return val::global(type).new_(typed_memory_view(numbers.size(), numbers.data()));
+}
+
 val byte_array(std::string_view bytes) {
-    return val::global("Uint8Array")
-        .new_(typed_memory_view(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data())));
+    return copied_array(
+        "Uint8Array",
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
-
-val byte_array(std::span<const uint8_t> bytes) {
-    return val::global("Uint8Array").new_(typed_memory_view(bytes.size(), bytes.data()));
-}
-
-// Texts of the report (messages, names) come from the source's bytes too:
-// decoded as UTF-8 on the JavaScript side, with no copy in the heap.
-struct TextDecoding {
-    val decoder = val::global("TextDecoder").new_();
-
-    val text(std::string_view bytes) const {
-        return decoder.call<val>("decode", typed_memory_view(bytes.size(), bytes.data()));
-    }
-};
 
 bool flag(const val& options, const char* name, bool fallback) {
     val field = options[name];
@@ -81,64 +78,70 @@ ravlin::Options options_from(const val& given) {
     return options;
 }
 
-val span_object(const ravlin::SourceSpan& where) {
-    val item = val::object();
-    item.set("line", where.line);
-    item.set("begin", where.begin);
-    item.set("end", where.end);
-    return item;
+// The report as assemble.js reads it. A text is its number in texts: its
+// bytes end at text_ends[number].
+struct FlatReport {
+    std::vector<uint32_t> errors;      // line, begin, end, code, message
+    std::vector<uint32_t> statements;  // line, address, first byte, byte count, truncated
+    std::vector<uint32_t> symbols;     // name, value, line, first reference, reference count
+    std::vector<uint32_t> references;  // line, begin, end
+    std::vector<uint32_t> hints;       // line, begin, end, code, message
+    std::string texts;
+    std::vector<uint32_t> text_ends;
+
+    uint32_t text(std::string_view bytes) {
+        texts.append(bytes);
+        text_ends.push_back(static_cast<uint32_t>(texts.size()));
+        return static_cast<uint32_t>(text_ends.size() - 1);
+    }
+};
+
+void add_span(std::vector<uint32_t>& numbers, const ravlin::SourceSpan& where) {
+    numbers.insert(numbers.end(), {where.line, where.begin, where.end});
 }
 
-val errors_array(const ravlin::Report& report, const TextDecoding& decoding) {
-    val errors = val::array();
+FlatReport flat_report(const ravlin::Report& report, const std::vector<Hint>& hints) {
+    FlatReport flat;
     for (const ravlin::ErrorReport& error : report.errors) {
-        val item = span_object(error.where);
-        item.set("code", error.code);
-        item.set("message", decoding.text(error.message));
-        errors.call<void>("push", item);
+        add_span(flat.errors, error.where);
+        flat.errors.insert(flat.errors.end(), {error.code, flat.text(error.message)});
     }
-    return errors;
-}
-
-val statements_array(const ravlin::Report& report) {
-    val statements = val::array();
+    flat.statements.reserve(report.statements.size() * 5);
     for (const ravlin::StatementReport& statement : report.statements) {
-        val item = val::object();
-        item.set("line", statement.line);
-        item.set("address", statement.address);
-        item.set("bytes", byte_array(report.bytes(statement)));
-        item.set("truncated", statement.value_truncated);
-        statements.call<void>("push", item);
+        flat.statements.insert(flat.statements.end(),
+                               {statement.line, statement.address, statement.first_byte,
+                                statement.byte_count, statement.value_truncated ? 1u : 0u});
     }
-    return statements;
-}
-
-val symbols_array(const ravlin::Report& report, const TextDecoding& decoding) {
-    val symbols = val::array();
     for (const ravlin::SymbolReport& symbol : report.symbols) {
-        val references = val::array();
-        for (const ravlin::SourceSpan& use : symbol.references) {
-            references.call<void>("push", span_object(use));
-        }
-        val item = val::object();
-        item.set("name", decoding.text(symbol.name));
-        item.set("value", symbol.value);
-        item.set("line", symbol.line);
-        item.set("references", references);
-        symbols.call<void>("push", item);
+        uint32_t first_reference = static_cast<uint32_t>(flat.references.size() / 3);
+        for (const ravlin::SourceSpan& use : symbol.references) add_span(flat.references, use);
+        flat.symbols.insert(flat.symbols.end(),
+                            {flat.text(symbol.name), symbol.value, symbol.line, first_reference,
+                             static_cast<uint32_t>(symbol.references.size())});
     }
-    return symbols;
+    for (const Hint& hint : hints) {
+        add_span(flat.hints, hint.where);
+        uint32_t code = flat.text(hint.code);
+        flat.hints.insert(flat.hints.end(), {code, flat.text(hint.message)});
+    }
+    return flat;
 }
 
-val hints_array(const std::vector<Hint>& hints, const TextDecoding& decoding) {
-    val items = val::array();
-    for (const Hint& hint : hints) {
-        val item = span_object(hint.where);
-        item.set("code", decoding.text(hint.code));
-        item.set("message", decoding.text(hint.message));
-        items.call<void>("push", item);
-    }
-    return items;
+val numbers_array(const std::vector<uint32_t>& numbers) {
+    return copied_array("Uint32Array", std::span<const uint32_t>(numbers));
+}
+
+val report_object(const FlatReport& flat, const ravlin::Report& report) {
+    val out = val::object();
+    out.set("errors", numbers_array(flat.errors));
+    out.set("statements", numbers_array(flat.statements));
+    out.set("code", copied_array("Uint8Array", std::span<const uint8_t>(report.code)));
+    out.set("symbols", numbers_array(flat.symbols));
+    out.set("references", numbers_array(flat.references));
+    out.set("hints", numbers_array(flat.hints));
+    out.set("texts", byte_array(flat.texts));
+    out.set("textEnds", numbers_array(flat.text_ends));
+    return out;
 }
 
 val result_object(int status, std::string_view listing, std::string_view object,
@@ -148,32 +151,28 @@ val result_object(int status, std::string_view listing, std::string_view object,
     result.set("listing", byte_array(listing));
     result.set("object", byte_array(object));
     result.set("messages", byte_array(messages));
-    result.set("errors", val::array());
-    result.set("statements", val::array());
-    result.set("symbols", val::array());
-    result.set("hints", val::array());
     return result;
 }
 
-// Out of memory outside the engine (the copy of the source, the hints): the
-// same end as inside it, with no output kept.
+// Out of memory outside the engine (the copy of the source, the hints, the
+// flat report): the same end as inside it, with no output kept.
 val out_of_memory_result() {
     return result_object(FATAL_STATUS, {}, {}, std::string_view(OUT_OF_MEMORY_TEXT));
 }
 
 // The source is copied into the heap for the engine; the engine itself never
 // throws, and running out of memory around it ends the same way.
-val assemble(const val& source_bytes, const val& given_options) {
+val assemble_flat(const val& source_bytes, const val& given_options) {
     ravlin::Options options = options_from(given_options);
     ravlin::Assembly assembly;
-    std::vector<Hint> hints;
+    FlatReport flat;
     try {
         std::string source(source_bytes["length"].as<size_t>(), '\0');
         val(typed_memory_view(source.size(), reinterpret_cast<uint8_t*>(source.data())))
             .call<void>("set", source_bytes);
         assembly = ravlin::assemble(source, options);
         if (options.report && assembly.status != FATAL_STATUS) {
-            hints = find_hints(source, assembly.report);
+            flat = flat_report(assembly.report, find_hints(source, assembly.report));
         }
     } catch (const std::bad_alloc&) {
         return out_of_memory_result();
@@ -183,16 +182,12 @@ val assemble(const val& source_bytes, const val& given_options) {
     std::string_view messages = assembly.messages;
     if (assembly.status == FATAL_STATUS && messages.empty()) messages = OUT_OF_MEMORY_TEXT;
     val result = result_object(assembly.status, assembly.listing, assembly.object, messages);
-    if (options.report) {
-        TextDecoding decoding;
-        result.set("errors", errors_array(assembly.report, decoding));
-        result.set("statements", statements_array(assembly.report));
-        result.set("symbols", symbols_array(assembly.report, decoding));
-        result.set("hints", hints_array(hints, decoding));
+    if (options.report && assembly.status != FATAL_STATUS) {
+        result.set("report", report_object(flat, assembly.report));
     }
     return result;
 }
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(ravlin) { emscripten::function("assemble", &assemble); }
+EMSCRIPTEN_BINDINGS(ravlin) { emscripten::function("assembleFlat", &assemble_flat); }
