@@ -33,7 +33,7 @@ install(FILES tools/ravlin-errors.awk DESTINATION ${CMAKE_INSTALL_DATADIR}/ravli
 # stands at configure time, so configure again after building it.
 set(RAVLIN_PLAYGROUND_DIR ${PROJECT_SOURCE_DIR}/build/wasm/playground CACHE PATH
     "The built playground to install in share/ravlin/playground, where it holds index.html and ravlin.wasm")
-set(RAVLIN_PLAYGROUND_FILES index.html main.js worker.js playground.css ravlin.js ravlin.wasm)
+set(RAVLIN_PLAYGROUND_FILES index.html boot.js main.js worker.js playground.css ravlin.js ravlin.wasm)
 set(RAVLIN_PLAYGROUND_BUILT ON)
 foreach(file ${RAVLIN_PLAYGROUND_FILES})
   if(NOT EXISTS ${RAVLIN_PLAYGROUND_DIR}/${file})

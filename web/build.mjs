@@ -30,7 +30,11 @@ const examplesPlugin = {
 
 fs.mkdirSync(output, { recursive: true });
 await esbuild.build({
-    entryPoints: { main: path.join(here, "src", "main.js"), worker: path.join(here, "src", "worker.js") },
+    entryPoints: {
+        boot: path.join(here, "src", "boot.js"),
+        main: path.join(here, "src", "main.js"),
+        worker: path.join(here, "src", "worker.js"),
+    },
     bundle: true,
     minify: true,
     format: "iife",

@@ -95,33 +95,40 @@ function scheduleAssembly() {
     requests.timer = setTimeout(requestAssembly, TYPING_PAUSE_MS);
 }
 
+function onWorkerMessage(message, created) {
+    if (message.type === "ready") {
+        window.ravlinPlayground.moduleMilliseconds = message.milliseconds;
+        window.ravlinPlayground.readyMilliseconds = performance.now() - created;
+        window.ravlinPlayground.readySinceNavigation = performance.now();
+        // Where the time went, from the worker's creation: its first line
+        // ran, ravlin.js was loaded, the module was ready.
+        const base = performance.timeOrigin + created;
+        const at = (time) => message.phases.origin + time - base;
+        window.ravlinPlayground.phases = {
+            started: at(message.phases.started), loaded: at(message.phases.imported), ready: at(message.phases.ready),
+        };
+        window.ravlinPlayground.ready = true;
+    } else if (message.type === "failed") {
+        $("status").textContent = "The assembler could not be loaded: " + message.message;
+    } else if (message.type === "result" && message.id === requests.latest && message.version === docVersion) {
+        requests.shown = message.id;
+        showResult(message.result, message.milliseconds);
+    }
+}
+
+function onWorkerError(event) {
+    $("status").textContent = "The assembler could not be loaded: " + (event.message || "worker error");
+}
+
+// The worker that boot.js started, with what it has said so far; or a new
+// one, where boot.js did not run.
 function startWorker() {
-    const created = performance.now();
-    worker = new Worker("worker.js");
-    worker.onmessage = (event) => {
-        const message = event.data;
-        if (message.type === "ready") {
-            window.ravlinPlayground.moduleMilliseconds = message.milliseconds;
-            window.ravlinPlayground.readyMilliseconds = performance.now() - created;
-            window.ravlinPlayground.readySinceNavigation = performance.now();
-            // Where the time went, from the worker's creation: its first line
-            // ran, ravlin.js was loaded, the module was ready.
-            const base = performance.timeOrigin + created;
-            const at = (time) => message.phases.origin + time - base;
-            window.ravlinPlayground.phases = {
-                started: at(message.phases.started), loaded: at(message.phases.imported), ready: at(message.phases.ready),
-            };
-            window.ravlinPlayground.ready = true;
-        } else if (message.type === "failed") {
-            $("status").textContent = "The assembler could not be loaded: " + message.message;
-        } else if (message.type === "result" && message.id === requests.latest && message.version === docVersion) {
-            requests.shown = message.id;
-            showResult(message.result, message.milliseconds);
-        }
-    };
-    worker.onerror = (event) => {
-        $("status").textContent = "The assembler could not be loaded: " + (event.message || "worker error");
-    };
+    const boot = window.ravlinBoot || { worker: new Worker("worker.js"), created: performance.now(), messages: [], errors: [] };
+    worker = boot.worker;
+    worker.onmessage = (event) => onWorkerMessage(event.data, boot.created);
+    worker.onerror = onWorkerError;
+    for (const event of boot.messages) onWorkerMessage(event.data, boot.created);
+    for (const event of boot.errors) onWorkerError(event);
 }
 
 // -- the result ------------------------------------------------------------------
@@ -392,7 +399,7 @@ function createEditor(source) {
 }
 
 async function start() {
-    // First, so that the module loads while the page builds its editor.
+    // First, so that the module goes on loading while the page builds its editor.
     startWorker();
     setUpControls();
     createPanes();
