@@ -5,7 +5,7 @@
 (() => {
     const boot = { created: performance.now(), messages: [], errors: [] };
     boot.worker = new Worker("worker.js");
-    boot.worker.onmessage = (event) => boot.messages.push(event);
+    boot.worker.onmessage = (event) => boot.messages.push({ data: event.data, at: performance.now() });
     boot.worker.onerror = (event) => boot.errors.push(event);
     window.ravlinBoot = boot;
 })();

@@ -95,17 +95,20 @@ function scheduleAssembly() {
     requests.timer = setTimeout(requestAssembly, TYPING_PAUSE_MS);
 }
 
-function onWorkerMessage(message, created) {
+// `at`: when the page received the message (boot.js may have kept it a while).
+function onWorkerMessage(message, created, at) {
     if (message.type === "ready") {
         window.ravlinPlayground.moduleMilliseconds = message.milliseconds;
-        window.ravlinPlayground.readyMilliseconds = performance.now() - created;
-        window.ravlinPlayground.readySinceNavigation = performance.now();
+        window.ravlinPlayground.readyMilliseconds = at - created;
+        window.ravlinPlayground.readySinceNavigation = at;
         // Where the time went, from the worker's creation: its first line
         // ran, ravlin.js was loaded, the module was ready.
         const base = performance.timeOrigin + created;
-        const at = (time) => message.phases.origin + time - base;
+        const sinceCreation = (time) => message.phases.origin + time - base;
         window.ravlinPlayground.phases = {
-            started: at(message.phases.started), loaded: at(message.phases.imported), ready: at(message.phases.ready),
+            started: sinceCreation(message.phases.started),
+            loaded: sinceCreation(message.phases.imported),
+            ready: sinceCreation(message.phases.ready),
         };
         window.ravlinPlayground.ready = true;
     } else if (message.type === "failed") {
@@ -125,9 +128,9 @@ function onWorkerError(event) {
 function startWorker() {
     const boot = window.ravlinBoot || { worker: new Worker("worker.js"), created: performance.now(), messages: [], errors: [] };
     worker = boot.worker;
-    worker.onmessage = (event) => onWorkerMessage(event.data, boot.created);
+    worker.onmessage = (event) => onWorkerMessage(event.data, boot.created, performance.now());
     worker.onerror = onWorkerError;
-    for (const event of boot.messages) onWorkerMessage(event.data, boot.created);
+    for (const kept of boot.messages) onWorkerMessage(kept.data, boot.created, kept.at);
     for (const event of boot.errors) onWorkerError(event);
 }
 
