@@ -17,6 +17,7 @@ check and "N passed, N failed"; the status is 1 when any failed.
 import functools
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -273,6 +274,25 @@ def test_options(checks, page, work, ravlin):
         same = {pane: page.pane(pane) == utf8(native[pane]) for pane in ("listing", "object", "messages")}
         checks.check(all(same.values()), f"monitor.asm {shown}: the listing, object file and messages are the native ones",
                      ", ".join(pane for pane, good in same.items() if not good) + " differ")
+        if "s" in flags:
+            native_symbols = listed_symbols(utf8(native["listing"]))
+            page_symbols = [list(pair) for pair in shown_symbols(page.pane("symbols"))]
+            checks.check(len(native_symbols) > 10 and page_symbols == [list(pair) for pair in native_symbols],
+                         f"monitor.asm {shown}: the symbol pane holds the names and values of the native symbol table",
+                         f"{len(page_symbols)} against {len(native_symbols)}")
+
+
+def listed_symbols(listing):
+    """The names and values of the native listing's symbol table (-s): after
+    "SYMBOL TABLE:", entries "NAME -VVVV" side by side."""
+    table = listing.split("SYMBOL TABLE:", 1)[1] if "SYMBOL TABLE:" in listing else ""
+    return sorted(re.findall(r"(\S+) +-([0-9A-F]{4})\b", table))
+
+
+def shown_symbols(pane):
+    """The names and values of the page's symbol pane: a heading, then one
+    symbol a line, its name and value first."""
+    return sorted(tuple(line.split()[:2]) for line in pane.splitlines()[1:])
 
 
 def wait_for_download(folder, name, timeout=15):
