@@ -67,7 +67,16 @@ function readQuoted(stream, quote) {
     return "invalid";
 }
 
-function readOperand(stream) {
+// Register and condition names are reserved in any case, and under -c in
+// upper case only: there `hl` is an ordinary symbol.
+function reservedKind(word, caseSensitive) {
+    const name = caseSensitive ? word : word.toUpperCase();
+    if (REGISTERS.has(name)) return "register";
+    if (CONDITIONS.has(name)) return "condition";
+    return "symbol";
+}
+
+function readOperand(stream, caseSensitive) {
     const ch = stream.peek();
     if (ch === ";") {
         stream.skipToEnd();
@@ -88,11 +97,9 @@ function readOperand(stream) {
         return readPrefixed(stream, /[0-7]/);
     }
     if (NAME_START.test(ch)) {
-        const word = readName(stream).toUpperCase();
-        if (word === "AF" && stream.eat("'")) return "register";
-        if (REGISTERS.has(word)) return "register";
-        if (CONDITIONS.has(word)) return "condition";
-        return "symbol";
+        const kind = reservedKind(readName(stream), caseSensitive);
+        if (kind === "register" && /^af$/i.test(stream.current())) stream.eat("'");
+        return kind;
     }
     if (stream.match(/^(=<|=>|<=|>=|==|!=|<<|>>|[-+*/\\<>=~&^|!])/)) return "operator";
     if (stream.match(/^[,()]/)) return "punctuation";
@@ -110,7 +117,7 @@ function readDelimited(stream) {
     return "invalid";
 }
 
-const parser = {
+const parser = (caseSensitive) => ({
     name: "ravlin",
     startState: () => ({ field: "label" }),
     copyState: (state) => ({ field: state.field }),
@@ -158,7 +165,7 @@ const parser = {
             state.field = "operands";
             return readDelimited(stream);
         }
-        return readOperand(stream);
+        return readOperand(stream, caseSensitive);
     },
     languageData: { commentTokens: { line: ";" } },
     tokenTable: {
@@ -176,6 +183,14 @@ const parser = {
         punctuation: tags.punctuation,
         invalid: tags.invalid,
     },
-};
+});
 
-export const ravlinLanguage = StreamLanguage.define(parser);
+// The stream parser itself, for the test that holds it against the grammar.
+export const ravlinParser = parser;
+
+const languages = [StreamLanguage.define(parser(false)), StreamLanguage.define(parser(true))];
+
+// The dialect as ravlin reads it with -c (caseSensitive) or without.
+export function ravlinLanguage(caseSensitive) {
+    return languages[caseSensitive ? 1 : 0];
+}

@@ -1,7 +1,7 @@
 // The ravlin playground: an editor whose source the worker assembles after
 // each pause in typing, with the errors and hints marked in the text and the
 // listing, object file and symbol table beside it.
-import { EditorState } from "@codemirror/state";
+import { Compartment, EditorState } from "@codemirror/state";
 import {
     EditorView, drawSelection, highlightSpecialChars, highlightActiveLine, highlightActiveLineGutter, hoverTooltip, keymap,
     lineNumbers,
@@ -42,6 +42,8 @@ const current = { result: null, statementByLine: new Int32Array(0), milliseconds
 const requests = { next: 1, latest: 0, shown: 0, timer: 0, sentAt: 0 };
 let docVersion = 0;
 let view = null;
+// The colouring follows -c: register names are reserved in upper case only.
+const dialect = new Compartment();
 let worker = null;
 // For the benchmark and the browser test: when the module was ready, and the
 // worker's time for the last assembly.
@@ -342,6 +344,9 @@ function setUpControls() {
         if (file) replaceSource(utf8.decode(await file.arrayBuffer()), file.name);
         $("open-file").value = "";
     });
+    $("opt-c").addEventListener("change", () => {
+        if (view) view.dispatch({ effects: dialect.reconfigure(ravlinLanguage($("opt-c").checked)) });
+    });
     for (const id of ["opt-c", "opt-f", "opt-i", "opt-s", "opt-p", "opt-w"]) {
         $(id).addEventListener("input", () => {
             saveState();
@@ -372,7 +377,7 @@ function createEditor(source) {
             doc: source,
             extensions: [
                 lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
-                lintGutter(), lineHover, ravlinLanguage, syntaxHighlighting(highlighting),
+                lintGutter(), lineHover, dialect.of(ravlinLanguage($("opt-c").checked)), syntaxHighlighting(highlighting),
                 // A new line starts in column 1, where a label stands: carrying
                 // the indentation over would turn the next label into a mnemonic.
                 // Tab is a tab character, as the fields of a source are laid out.
