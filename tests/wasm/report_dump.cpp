@@ -13,8 +13,8 @@
 // can make a line ambiguous.
 #include <cstdio>
 #include <fstream>
-#include <span>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
