@@ -345,6 +345,18 @@ def test_downloads(checks, page, work, ravlin, downloads, srec_cat):
                      f"{name}: the raw binary {raw_name} is srec_cat's binary of the object file",
                      "missing" if got is None else f"{len(got)} bytes against {len(expected)}")
 
+    # A program that stores nothing has no binary: the page says so and
+    # writes no empty file.
+    path = os.path.join(work, "empty.asm")
+    with open(path, "w") as out:
+        out.write("FIVE    EQU     5\n        DS      10\n        END\n")
+    page.after(lambda: page.open_file(path))
+    page.driver.find_element(By.ID, "download-raw").click()
+    time.sleep(1)
+    checks.check("stores no byte" in page.text("notice") and not any(
+                     name.startswith("empty.") and not name.endswith((".LST", ".HEX")) for name in os.listdir(downloads)),
+                 "a program that stores no byte gets a notice instead of an empty binary", page.text("notice"))
+
 
 def test_benchmark_source(checks, page, work, ravlin):
     path = os.path.join(work, "b7000.asm")

@@ -316,6 +316,11 @@ function download(name, bytes) {
 function downloadRaw() {
     const names = outputNames($("file-name").value);
     const image = rawImage(current.result.statements);
+    if (image.bytes.length === 0) {
+        $("notice").textContent = "The program stores no byte: there is no binary to download.";
+        return;
+    }
+    $("notice").textContent = "";
     download(image.start === 0x100 ? names.com : names.bin, image.bytes);
 }
 
