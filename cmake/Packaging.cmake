@@ -28,6 +28,29 @@ endif()
 # The listing filter of docs/INTEGRATION.md, for make rules and editors to call.
 install(FILES tools/ravlin-errors.awk DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlin)
 
+# The playground (web/, built by tools/build-playground): static files that any
+# web server can serve, installed where it has been built. It is taken as it
+# stands at configure time, so configure again after building it.
+set(RAVLIN_PLAYGROUND_DIR ${PROJECT_SOURCE_DIR}/build/wasm/playground CACHE PATH
+    "The built playground to install in share/ravlin/playground, where it holds index.html and ravlin.wasm")
+set(RAVLIN_PLAYGROUND_FILES index.html boot.js main.js worker.js playground.css ravlin.js ravlin.wasm)
+set(RAVLIN_PLAYGROUND_BUILT ON)
+foreach(file ${RAVLIN_PLAYGROUND_FILES})
+  if(NOT EXISTS ${RAVLIN_PLAYGROUND_DIR}/${file})
+    set(RAVLIN_PLAYGROUND_BUILT OFF)
+  endif()
+endforeach()
+if(WIN32)
+  message(STATUS "Playground: off, the Windows .zip holds the command alone")
+elseif(RAVLIN_PLAYGROUND_BUILT)
+  message(STATUS "Playground: on, from ${RAVLIN_PLAYGROUND_DIR}")
+  list(TRANSFORM RAVLIN_PLAYGROUND_FILES PREPEND ${RAVLIN_PLAYGROUND_DIR}/)
+  install(FILES ${RAVLIN_PLAYGROUND_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlin/playground)
+  install(FILES docs/PLAYGROUND.md docs/playground.png DESTINATION ${RAVLIN_DOC_DIR}/docs)
+else()
+  message(STATUS "Playground: off, ${RAVLIN_PLAYGROUND_DIR} holds no built playground (tools/build-playground)")
+endif()
+
 # The files a Debian package needs, made in the build tree; `cmake --install`
 # installs them too, so that every installation holds the same files.
 set(RAVLIN_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)

@@ -1,0 +1,69 @@
+// The assembler's own thread: a 49,000-line source takes a while to assemble,
+// and the page must stay responsive meanwhile. A classic worker, since
+// ravlin.js is a classic script that importScripts loads.
+/* global createRavlin, importScripts */
+import { columnBuffers, statementColumns, symbolTable } from "./tables.js";
+
+const started = performance.now();
+importScripts("ravlin.js");
+const imported = performance.now();
+
+const encoder = new TextEncoder();
+let ravlin = null;
+// Only the newest request is worth answering: requests that arrive while an
+// assembly runs wait in the message queue, and each replaces the one before.
+let pending = null;
+let scheduled = false;
+
+// Byte arrays of their own (a view into the module's memory would carry the
+// whole heap with it through postMessage, and go stale at the next assembly),
+// the statements as columns and the symbol table as its text.
+function reply(result) {
+    return {
+        status: result.status,
+        listing: new Uint8Array(result.listing),
+        object: new Uint8Array(result.object),
+        messages: new Uint8Array(result.messages),
+        errors: result.errors,
+        hints: result.hints,
+        symbolCount: result.symbols.length,
+        symbolTable: symbolTable(result.symbols),
+        statements: statementColumns(result.statements),
+    };
+}
+
+function assembleLatest() {
+    scheduled = false;
+    if (!pending || !ravlin) return;
+    const request = pending;
+    pending = null;
+    const source = encoder.encode(request.source);
+    const begin = performance.now();
+    const result = ravlin.assemble(source, request.options);
+    const milliseconds = performance.now() - begin;
+    const answer = reply(result);
+    const transfer = [answer.listing.buffer, answer.object.buffer, answer.messages.buffer,
+                      ...columnBuffers(answer.statements)];
+    postMessage({ type: "result", id: request.id, version: request.version, milliseconds, result: answer }, transfer);
+}
+
+function schedule() {
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(assembleLatest, 0);
+}
+
+self.onmessage = (event) => {
+    if (event.data.type !== "assemble") return;
+    pending = event.data;
+    schedule();
+};
+
+createRavlin().then(
+    (module) => {
+        ravlin = module;
+        postMessage({ type: "ready", milliseconds: performance.now() - started,
+                      phases: { origin: performance.timeOrigin, started, imported, ready: performance.now() } });
+        schedule();
+    },
+    (error) => postMessage({ type: "failed", message: String(error) }));
