@@ -1,4 +1,4 @@
-// ravlin.assemble(sourceBytes, options): the module's one entry point, linked
+// ravlin.assemble(sourceBytes, options): the module's entry point, linked
 // into ravlin.js after the generated code (emcc --post-js), so `Module` is
 // the module being made. The engine's side (assemble_binding.cpp,
 // Module.assembleFlat) hands over the report as flat arrays of numbers and
@@ -17,8 +17,16 @@ Module['assemble'] = function assemble(sourceBytes, options) {
         symbols: [],
         hints: [],
     };
-    const report = flat.report;
-    if (report === undefined) return result;
+    if (flat.report !== undefined) Object.assign(result, Module['reportObjects'](flat.report, true));
+    return result;
+};
+
+// The errors, statements, symbols and hints of assembleFlat's report as
+// objects. A caller that reads the statements from the flat arrays itself
+// (the playground's worker: 49,000 objects cost as much as the assembly)
+// leaves them out with withStatements false.
+Module['reportObjects'] = function reportObjects(report, withStatements) {
+    const result = {errors: [], statements: [], symbols: [], hints: []};
 
     // Texts are UTF-8 as a rule (messages, names); a byte that is not becomes
     // U+FFFD, as an editor shows it. All ASCII, as names nearly always are,
@@ -46,7 +54,7 @@ Module['assemble'] = function assemble(sourceBytes, options) {
     // A view of the one array of code bytes for each statement; the many
     // with none (comments, EQU, blank lines) share one empty array, which
     // nothing can change.
-    const statements = report.statements;
+    const statements = withStatements ? report.statements : [];
     const none = Object.freeze(new Uint8Array(0));
     for (let i = 0; i < statements.length; i += 5) {
         const first = statements[i + 2];

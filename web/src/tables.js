@@ -8,29 +8,27 @@ export function hex(value, digits) {
 
 // The statements as columns of typed arrays, which postMessage moves instead
 // of copying: statement i stands on line[i] at address[i], and its bytes are
-// code[start[i]] up to code[start[i + 1]].
-export function statementColumns(statements) {
-    const count = statements.length;
-    let total = 0;
-    for (const statement of statements) total += statement.bytes.length;
+// code[start[i]] up to code[start[i + 1]]. Taken from the module's flat
+// report (assembleFlat: five numbers a statement, their bytes one after
+// another in code), with no object made for a statement.
+export function statementColumns(report) {
+    const flat = report ? report.statements : new Uint32Array(0);
+    const count = flat.length / 5;
     const columns = {
         count,
         line: new Uint32Array(count),
         address: new Uint16Array(count),
         truncated: new Uint8Array(count),
         start: new Uint32Array(count + 1),
-        code: new Uint8Array(total),
+        code: report ? report.code : new Uint8Array(0),
     };
-    let at = 0;
-    statements.forEach((statement, i) => {
-        columns.line[i] = statement.line;
-        columns.address[i] = statement.address;
-        columns.truncated[i] = statement.truncated ? 1 : 0;
-        columns.start[i] = at;
-        columns.code.set(statement.bytes, at);
-        at += statement.bytes.length;
-    });
-    columns.start[count] = at;
+    for (let i = 0, at = 0; i < count; ++i, at += 5) {
+        columns.line[i] = flat[at];
+        columns.address[i] = flat[at + 1];
+        columns.start[i] = flat[at + 2];
+        columns.truncated[i] = flat[at + 4];
+    }
+    columns.start[count] = count === 0 ? 0 : flat[5 * count - 3] + flat[5 * count - 2];
     return columns;
 }
 

@@ -15,20 +15,23 @@ let ravlin = null;
 let pending = null;
 let scheduled = false;
 
-// Byte arrays of their own (a view into the module's memory would carry the
-// whole heap with it through postMessage, and go stale at the next assembly),
-// the statements as columns and the symbol table as its text.
-function reply(result) {
+// The module's arrays are copies of its own (a view into its memory would
+// carry the whole heap with it through postMessage, and go stale at the next
+// assembly), so they move to the page as they are; the statements as columns
+// and the symbol table as its text.
+function reply(flat) {
+    const report = flat.report;
+    const objects = report ? ravlin.reportObjects(report, false) : { errors: [], hints: [], symbols: [] };
     return {
-        status: result.status,
-        listing: new Uint8Array(result.listing),
-        object: new Uint8Array(result.object),
-        messages: new Uint8Array(result.messages),
-        errors: result.errors,
-        hints: result.hints,
-        symbolCount: result.symbols.length,
-        symbolTable: symbolTable(result.symbols),
-        statements: statementColumns(result.statements),
+        status: flat.status,
+        listing: flat.listing,
+        object: flat.object,
+        messages: flat.messages,
+        errors: objects.errors,
+        hints: objects.hints,
+        symbolCount: objects.symbols.length,
+        symbolTable: symbolTable(objects.symbols),
+        statements: statementColumns(report),
     };
 }
 
@@ -39,9 +42,9 @@ function assembleLatest() {
     pending = null;
     const source = encoder.encode(request.source);
     const begin = performance.now();
-    const result = ravlin.assemble(source, request.options);
+    const flat = ravlin.assembleFlat(source, request.options);
+    const answer = reply(flat);
     const milliseconds = performance.now() - begin;
-    const answer = reply(result);
     const transfer = [answer.listing.buffer, answer.object.buffer, answer.messages.buffer,
                       ...columnBuffers(answer.statements)];
     postMessage({ type: "result", id: request.id, version: request.version, milliseconds, result: answer }, transfer);
