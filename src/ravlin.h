@@ -36,7 +36,9 @@ struct SourceSpan {
 };
 
 // The error of a line: its code and message as the listing prints them. The
-// span is the whole line.
+// span is the name it is about (an undefined symbol, an unknown mnemonic, a
+// label defined twice, out of phase or named as a register), else the whole
+// line.
 struct ErrorReport {
     SourceSpan where;
     uint8_t code = 0;

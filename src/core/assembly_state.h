@@ -60,6 +60,10 @@ struct ErrorState {
     uint16_t error_count = 0;
     bool forward_reference = false;  // the statement used a value not settled in this pass
     bool expression_invalid = false;
+    // The bytes of the line that line_error is about, [error_begin, error_end);
+    // both 0 where that is the whole line.
+    uint32_t error_begin = 0;
+    uint32_t error_end = 0;
 };
 
 // Source line reader. Written by source/line_reader. The current line is the
@@ -82,6 +86,12 @@ struct ReaderState {
     bool line_ends_source = false;
     uint16_t line_number = 0;
 };
+
+// The bytes of the current line, without its line end; known from the line's
+// start, unlike line_text, which the listing takes once the line has ended.
+inline std::string_view line_bytes(const ReaderState& reader) {
+    return reader.source.substr(reader.line_start, reader.line_end - reader.line_start);
+}
 
 // Token scanner. Written by source/token_scanner.
 // A symbol's value read by the scanner, and where its name stands in the line

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace character_class {
 
@@ -50,3 +52,24 @@ constexpr bool is_name_char(unsigned ch) {
 // A byte the reader hands on (a tab or 32..126), and so no byte it drops.
 constexpr bool is_statement_char(unsigned ch) { return (ch >= 32 && ch <= 126) || ch == '\t'; }
 constexpr unsigned to_upper(unsigned ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
+
+// Where a name of name_chars characters that starts at `from` in text ends:
+// the reader drops bytes between its characters, so those are counted in.
+constexpr size_t name_end_in(std::string_view text, size_t from, size_t name_chars) {
+    size_t at = from;
+    for (size_t seen = 0; seen < name_chars && at < text.size(); ++at) {
+        if (is_name_char(static_cast<unsigned char>(text[at]))) ++seen;
+    }
+    return at;
+}
+// Where the last name of name_chars characters before `end` in text starts,
+// the bytes after it up to `end` (a character read past it) passed over.
+constexpr size_t name_start_before(std::string_view text, size_t end, size_t name_chars) {
+    size_t at = end < text.size() ? end : text.size();
+    while (at > 0 && !is_name_char(static_cast<unsigned char>(text[at - 1]))) --at;
+    for (size_t seen = 0; seen < name_chars && at > 0; --at) {
+        if (is_name_char(static_cast<unsigned char>(text[at - 1]))) ++seen;
+        if (seen == name_chars) return at - 1;
+    }
+    return at;
+}

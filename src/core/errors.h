@@ -2,6 +2,7 @@
 // with an error are counted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,9 +23,15 @@ inline constexpr std::string_view error_message_table[11] = {
 };
 
 void record_error(AssemblyState& state, uint8_t code);
+// record_error, with the bytes [begin, end) of the line that the error is
+// about, for an editor to mark.
+void record_error_at(AssemblyState& state, uint8_t code, size_t begin, size_t end);
+// record_error for the name of name_chars characters in the label field.
+void record_label_error(AssemblyState& state, uint8_t code, size_t name_chars);
 // For the expression machinery: also marks the expression invalid and the
 // statement as not settled in this pass.
 void expression_error(AssemblyState& state, uint8_t code);
+void expression_error_at(AssemblyState& state, uint8_t code, size_t begin, size_t end);
 // The statement used a symbol that pass 1 defined but pass 2 has not met yet.
 void note_forward_reference(AssemblyState& state);
 

@@ -61,7 +61,10 @@ void report_statement(AssemblyState& state) {
     uint8_t error = state.errors.line_error;
     if (error != 0) {
         ravlin::ErrorReport reported;
-        reported.where = {line, 0, static_cast<uint32_t>(line_text(state).size())};
+        const ErrorState& errors = state.errors;
+        reported.where = {line, errors.error_begin, errors.error_end};
+        if (errors.error_end <= errors.error_begin)
+            reported.where.end = static_cast<uint32_t>(line_text(state).size());
         reported.code = error;
         reported.message = std::string(error_message_table[error]);
         report.sink->errors.push_back(std::move(reported));

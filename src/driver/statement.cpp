@@ -19,10 +19,20 @@ void store_label(AssemblyState& state, std::string_view label) {
     if (label.empty()) return;
     if (label.back() == ':') label.remove_suffix(1);
     if (lookup_register(label) != nullptr) {
-        record_error(state, ERR_LABEL_USE);
+        record_label_error(state, ERR_LABEL_USE, label.size());
         label = {};
     }
     state.driver.label_text = label;
+}
+
+// The mnemonic just read ends where the reader stands (or one character
+// before, which it read past).
+[[gnu::noinline]] void unknown_mnemonic_error(AssemblyState& state, size_t name_chars) {
+    const ReaderState& reader = state.reader;
+    std::string_view line = line_bytes(reader);
+    size_t read = reader.source_position - reader.line_start;
+    size_t begin = name_start_before(line, read, name_chars);
+    record_error_at(state, ERR_UNKNOWN_INSTRUCTION, begin, name_end_in(line, begin, name_chars));
 }
 
 // Finds the mnemonic's row, current_opcode, by its packed bytes when given; an
@@ -31,7 +41,7 @@ void look_up_mnemonic(AssemblyState& state, std::string_view mnemonic, uint64_t 
     DriverState& driver = state.driver;
     driver.mnemonic_text = mnemonic;
     driver.current_opcode = packed != 0 ? lookup_packed_opcode(packed) : lookup_opcode(mnemonic);
-    if (driver.current_opcode == nullptr) record_error(state, ERR_UNKNOWN_INSTRUCTION);
+    if (driver.current_opcode == nullptr) unknown_mnemonic_error(state, mnemonic.size());
 }
 
 void read_label_field(AssemblyState& state, unsigned first) {

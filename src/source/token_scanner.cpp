@@ -1,6 +1,7 @@
 #include "source/token_scanner.h"
 
 #include <array>
+#include <utility>
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
@@ -55,20 +56,24 @@ void set_token(AssemblyState& state, uint16_t kind_word, uint16_t value) {
     state.scanner.current_token.value = value;
 }
 
-// Makes the current token the value of the symbol that token_text names (a name
-// just read that names no register).
-// The name that starts at name_start (a place in the source): as many name
-// characters as token_text holds, and the bytes the reader dropped between them.
+// The name that starts at name_start (a place in the source) within its line:
+// as many name characters as token_text holds, and the bytes the reader dropped
+// between them.
+std::pair<size_t, size_t> name_in_line(const AssemblyState& state, size_t name_start) {
+    size_t begin = name_start - state.reader.line_start;
+    return {begin, name_end_in(line_bytes(state.reader), begin, state.scanner.token_text.size())};
+}
+
 [[gnu::noinline]] void note_symbol_use(AssemblyState& state, const SymbolEntry* symbol,
                                        size_t name_start) {
-    const ReaderState& reader = state.reader;
-    size_t at = name_start;
-    for (size_t seen = 0; seen < state.scanner.token_text.size() && at < reader.line_end; ++at) {
-        if (is_name_char(static_cast<unsigned char>(reader.source[at]))) ++seen;
-    }
-    state.scanner.symbol_uses->push_back({symbol,
-                                          static_cast<uint32_t>(name_start - reader.line_start),
-                                          static_cast<uint32_t>(at - reader.line_start)});
+    auto [begin, end] = name_in_line(state, name_start);
+    state.scanner.symbol_uses->push_back(
+        {symbol, static_cast<uint32_t>(begin), static_cast<uint32_t>(end)});
+}
+
+[[gnu::noinline]] void undefined_symbol_error(AssemblyState& state, size_t name_start) {
+    auto [begin, end] = name_in_line(state, name_start);
+    expression_error_at(state, ERR_UNDEFINED_SYMBOL, begin, end);
 }
 
 // Where the name just read from the line as it stands began: it ends at the
@@ -81,7 +86,7 @@ void set_symbol_token(AssemblyState& state, size_t name_start) {
     const SymbolEntry* symbol = find_symbol(state, state.scanner.token_text);
     if (symbol == nullptr) {
         set_token(state, TOKEN_VALUE, 0);
-        expression_error(state, ERR_UNDEFINED_SYMBOL);
+        undefined_symbol_error(state, name_start);
         return;
     }
     if (state.scanner.symbol_uses != nullptr) note_symbol_use(state, symbol, name_start);

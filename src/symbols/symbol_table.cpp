@@ -281,7 +281,7 @@ void settle_definition(AssemblyState&, SymbolEntry& entry, uint16_t value) { ent
 SymbolEntry* reach_definition(AssemblyState& state, std::string_view name) {
     SymbolEntry* entry = find_definition(state, folded_key(state, name));
     if (entry == nullptr) {
-        record_error(state, ERR_PHASE);
+        record_label_error(state, ERR_PHASE, name.size());
         return nullptr;
     }
     entry->flags = SYMBOL_DEFINED;
@@ -289,7 +289,8 @@ SymbolEntry* reach_definition(AssemblyState& state, std::string_view name) {
 }
 
 void check_definition(AssemblyState& state, const SymbolEntry& entry, uint16_t value) {
-    if (entry.value != value) record_error(state, ERR_DUPLICATE_SYMBOL);
+    if (entry.value != value)
+        record_label_error(state, ERR_DUPLICATE_SYMBOL, state.driver.label_text.size());
 }
 
 void define_label(AssemblyState& state, uint16_t address) {

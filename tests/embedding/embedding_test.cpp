@@ -237,9 +237,10 @@ TEST(EmbeddingReport, ErrorsByLineWithTheListingsMessage) {
         reporting());
     EXPECT_EQ(result.status, 2);
     // Line 3 still has its bytes, the value forced to 0; the second START is a
-    // duplicate (0 against 6), and the first definition is the symbol's.
-    const std::vector<std::string> errors = {"3 0-13 5 Undefined symbol",
-                                             "4 0-10 3 Duplicate symbol"};
+    // duplicate (0 against 6), and the first definition is the symbol's. Each
+    // error marks its name.
+    const std::vector<std::string> errors = {"3 6-13 5 Undefined symbol",
+                                             "4 0-5 3 Duplicate symbol"};
     EXPECT_EQ(shown_all(result.report.errors), errors);
     const std::vector<std::string> statements = {"1 0 [6 2]", "2 2 [16 252]", "3 4 [62 0]",
                                                  "4 6 [201]", "5 16 []"};
@@ -273,6 +274,41 @@ TEST(EmbeddingReport, EveryReferenceWithItsLineAndColumns) {
     EXPECT_EQ(shown_all(dropped.report.symbols), with_dropped);
 }
 
+// An error about a name marks the name, where it stands in its line (blanks,
+// lower case and dropped bytes as they are); any other error marks the line.
+TEST(EmbeddingReport, AnErrorMarksTheNameItIsAbout) {
+    struct Case {
+        const char* source;  // its last line has the error
+        const char* error;
+    };
+    const Case cases[] = {
+        {" LD A,NOWHERE\n", "1 6-13 5 Undefined symbol"},
+        {" ld a,(ix+nowhere)\n", "1 10-17 5 Undefined symbol"},
+        {" DB 1, 2+LATE*3, 4\n", "1 9-13 5 Undefined symbol"},
+        {" JP AB\xC3\xA9"
+         "CD\n",
+         "1 4-10 5 Undefined symbol"},
+        {" FROB A\n", "1 1-5 1 Unknown Instruction"},
+        {"HERE:\tfrob\n", "1 6-10 1 Unknown Instruction"},
+        {"\t  LDX  ; a comment\n", "1 3-6 1 Unknown Instruction"},
+        {" MO\x01VE\n", "1 1-6 1 Unknown Instruction"},
+        {"HL: NOP\n", "1 0-2 9 Improper use of label"},
+        {"ix NOP\n", "1 0-2 9 Improper use of label"},
+        {"TWICE: NOP\ntwice: NOP\n", "2 0-5 3 Duplicate symbol"},
+        {"SIZE EQU 1\nSIZE EQU 2\n", "2 0-4 3 Duplicate symbol"},
+        // Errors about no one name: the whole line.
+        {" JR 1000H\n", "1 0-9 2 Out of range"},
+        {" LD A,(5\n", "1 0-8 6 Invalid expression syntax"},
+        {" EX DE,BC\n", "1 0-9 4 Invalid register specification"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ravlin::Assembly result = ravlin::assemble(c.source, reporting());
+        ASSERT_FALSE(result.report.errors.empty());
+        EXPECT_EQ(shown(result.report.errors.back()), c.error);
+    }
+}
+
 // The listing numbers lines in 16 bits; the report does not.
 TEST(EmbeddingReport, LinesPast65535KeepTheirNumbers) {
     std::string source;
@@ -281,7 +317,7 @@ TEST(EmbeddingReport, LinesPast65535KeepTheirNumbers) {
     ravlin::Assembly result = ravlin::assemble(source, reporting());
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.report.errors.size(), 1u);
-    EXPECT_EQ(shown(result.report.errors[0]), "70001 0-11 5 Undefined symbol");
+    EXPECT_EQ(shown(result.report.errors[0]), "70001 4-11 5 Undefined symbol");
     ASSERT_EQ(result.report.statements.size(), 70001u);
     // 70,000 NOPs end at 11170H, which the 16-bit counter holds as 1170H.
     EXPECT_EQ(shown(result.report, result.report.statements.back()), "70001 4464 [195 0 0]");
