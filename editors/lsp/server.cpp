@@ -236,7 +236,9 @@ void Server::publish_diagnostics(const std::string& uri, const Document& documen
     json diagnostics = json::array();
     for (const ravlin::ErrorReport& error : document.report().errors) {
         if (diagnostics.size() == MAX_DIAGNOSTICS) break;
-        diagnostics.push_back({{"range", lsp::line_range(document.lines(), error.where.line - 1)},
+        // The name the error is about, or the whole line.
+        diagnostics.push_back({{"range", lsp::byte_range(document.lines(), error.where.line - 1,
+                                                         error.where.begin, error.where.end)},
                                {"severity", lsp::SEVERITY_ERROR},
                                {"source", "ravlin"},
                                {"code", error.code},

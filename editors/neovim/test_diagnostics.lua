@@ -75,7 +75,8 @@ local ok, err = pcall(function()
   end)
   for _, d in ipairs(diagnostics) do
     local message = d.message:gsub('\n', ' ')
-    table.insert(lines, string.format('diagnostic %d %s %s', d.lnum, vim.diagnostic.severity[d.severity], message))
+    table.insert(lines, string.format('diagnostic %d:%d-%d %s %s', d.lnum, d.col, d.end_col,
+      vim.diagnostic.severity[d.severity], message))
   end
 
   if hover_at == '' then

@@ -137,11 +137,22 @@ TEST_F(Lsp, HintsArePublishedAsWarnings) {
 
 TEST_F(Lsp, ErrorRangesCountUtf16CodeUnits) {
     initialize();
-    // 24 ASCII bytes, "; " and e-acute (one unit, two bytes) and an emoji
-    // beyond the first plane (two units, four bytes): 29 units in 32 bytes.
-    json diagnostics = open("        JP      NOWHERE ; \xC3\xA9\xF0\x9F\x98\x80\n");
+    // An error about no one name marks its line: 24 ASCII bytes, "; " and
+    // e-acute (one unit, two bytes) and an emoji beyond the first plane (two
+    // units, four bytes): 29 units in 32 bytes.
+    json diagnostics = open("        JR      1000H   ; \xC3\xA9\xF0\x9F\x98\x80\n");
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics[0]["range"], range(0, 0, 29));
+    EXPECT_EQ(diagnostics[0]["code"], 2);
+    EXPECT_EQ(diagnostics[0]["message"], "Out of range");
+
+    // An undefined symbol marks its name, counted in UTF-16 units after the
+    // string's e-acute: bytes 21 to 28, units 20 to 27. (The hint on the
+    // dropped bytes comes after the error.)
+    diagnostics = open("        DB      '\xC3\xA9',NOWHERE\n", "file:///second.asm");
+    ASSERT_EQ(diagnostics.size(), 2u);
+    EXPECT_EQ(diagnostics[0]["code"], 5);
+    EXPECT_EQ(diagnostics[0]["range"], range(0, 20, 27));
     EXPECT_EQ(diagnostics[0]["code"], 5);
     EXPECT_EQ(diagnostics[0]["message"], "Undefined symbol");
 }
