@@ -19,9 +19,8 @@ let scheduled = false;
 // carry the whole heap with it through postMessage, and go stale at the next
 // assembly), so they move to the page as they are; the statements as columns
 // and the symbol table as its text.
-function reply(flat) {
+function reply(flat, objects) {
     const report = flat.report;
-    const objects = report ? ravlin.reportObjects(report, false) : { errors: [], hints: [], symbols: [] };
     return {
         status: flat.status,
         listing: flat.listing,
@@ -42,9 +41,12 @@ function assembleLatest() {
     pending = null;
     const source = encoder.encode(request.source);
     const begin = performance.now();
+    // The assembly's time: the module's call and its report's objects, not
+    // the page's own tables made from them.
     const flat = ravlin.assembleFlat(source, request.options);
-    const answer = reply(flat);
+    const objects = flat.report ? ravlin.reportObjects(flat.report, false) : { errors: [], hints: [], symbols: [] };
     const milliseconds = performance.now() - begin;
+    const answer = reply(flat, objects);
     const transfer = [answer.listing.buffer, answer.object.buffer, answer.messages.buffer,
                       ...columnBuffers(answer.statements)];
     postMessage({ type: "result", id: request.id, version: request.version, milliseconds, result: answer }, transfer);
