@@ -1,8 +1,8 @@
 // A test build of the WebAssembly module whose allocations fail on request:
-// the global operator new is replaced by one that fails at a chosen
-// allocation, and, when asked, at every one after it, as when the heap is
-// truly exhausted. tests/wasm/out_of_memory_test.js tries every allocation of
-// a run in turn, through ravlin.assemble and through the engine directly.
+// the global operator new is replaced (tests/support/failing_allocator.cpp)
+// by one that fails at a chosen allocation, and, when asked, at every one
+// after it, as when the heap is truly exhausted. tests/wasm/out_of_memory_test.js tries every
+// allocation of a run in turn, through ravlin.assemble and through the engine directly.
 //
 // libc++ keeps only 10 bytes in a short string on wasm32 (libstdc++ keeps 15
 // on 64-bit hosts), so a message the native build writes without an
@@ -11,58 +11,30 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "ravlin.h"
+#include "support/failing_allocator.h"
 
 namespace {
-
-struct Injector {
-    long countdown = -1;  // allocations to let through before the failure; -1: none fails
-    bool keep_failing = false;
-    bool failing = false;
-    long allocations = 0;
-};
-Injector injector;
-
-bool allocation_fails() {
-    ++injector.allocations;
-    if (injector.failing) return true;
-    if (injector.countdown < 0) return false;
-    if (injector.countdown-- != 0) return false;
-    injector.failing = injector.keep_failing;
-    return true;
-}
-
-void* allocate(std::size_t size) {
-    if (allocation_fails()) throw std::bad_alloc();
-    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-
-void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-    if (allocation_fails()) throw std::bad_alloc();
-    std::size_t align = static_cast<std::size_t>(alignment);
-    if (align < sizeof(void*)) align = sizeof(void*);
-    void* block = nullptr;
-    if (posix_memalign(&block, align, size != 0 ? size : 1) == 0) return block;
-    throw std::bad_alloc();
-}
 
 // From the next allocation on, `allowed` allocations go through and the one
 // after fails; with keep_failing, so does every one after that.
 void fail_after(double allowed, bool keep_failing) {
-    injector = Injector{};
+    AllocationInjector& injector = allocation_injector();
+    injector = AllocationInjector{};
     injector.countdown = static_cast<long>(allowed);
     injector.keep_failing = keep_failing;
+    injector.counting = true;
 }
 
-// No allocation fails; returns how many there were since the last call.
+// No allocation fails from now on, and they are counted; returns how many
+// there were since the last call.
 double stop_failing() {
+    AllocationInjector& injector = allocation_injector();
     long seen = injector.allocations;
-    injector = Injector{};
+    injector = AllocationInjector{};
+    injector.counting = true;
     return static_cast<double>(seen);
 }
 
@@ -95,37 +67,6 @@ emscripten::val engine_run(bool quiet, bool report) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocate_aligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return allocate_aligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
 
 EMSCRIPTEN_BINDINGS(allocation_sweep) {
     emscripten::function("failAfter", &fail_after);
