@@ -16,8 +16,11 @@ void record_error_at(AssemblyState& state, uint8_t code, size_t begin, size_t en
 void record_error(AssemblyState& state, uint8_t code) { record_error_at(state, code, 0, 0); }
 
 void record_label_error(AssemblyState& state, uint8_t code, size_t name_chars) {
-    // The label field starts the line.
-    record_error_at(state, code, 0, name_end_in(line_bytes(state.reader), 0, name_chars));
+    // The label field starts the line, after any bytes the reader drops.
+    std::string_view line = line_bytes(state.reader);
+    size_t begin = 0;
+    while (begin < line.size() && !is_name_char(static_cast<unsigned char>(line[begin]))) ++begin;
+    record_error_at(state, code, begin, name_end_in(line, begin, name_chars));
 }
 
 void expression_error_at(AssemblyState& state, uint8_t code, size_t begin, size_t end) {

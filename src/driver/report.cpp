@@ -64,7 +64,7 @@ void report_statement(AssemblyState& state) {
         const ErrorState& errors = state.errors;
         reported.where = {line, errors.error_begin, errors.error_end};
         if (errors.error_end <= errors.error_begin)
-            reported.where.end = static_cast<uint32_t>(line_text(state).size());
+            reported.where = {line, 0, static_cast<uint32_t>(line_text(state).size())};
         reported.code = error;
         reported.message = std::string(error_message_table[error]);
         report.sink->errors.push_back(std::move(reported));

@@ -294,6 +294,9 @@ TEST(EmbeddingReport, AnErrorMarksTheNameItIsAbout) {
         {" MO\x01VE\n", "1 1-6 1 Unknown Instruction"},
         {"HL: NOP\n", "1 0-2 9 Improper use of label"},
         {"ix NOP\n", "1 0-2 9 Improper use of label"},
+        {"\x01\x02"
+         "BC: NOP\n",
+         "1 2-4 9 Improper use of label"},
         {"TWICE: NOP\ntwice: NOP\n", "2 0-5 3 Duplicate symbol"},
         {"SIZE EQU 1\nSIZE EQU 2\n", "2 0-4 3 Duplicate symbol"},
         // Errors about no one name: the whole line.

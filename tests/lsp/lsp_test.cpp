@@ -153,8 +153,8 @@ TEST_F(Lsp, ErrorRangesCountUtf16CodeUnits) {
     ASSERT_EQ(diagnostics.size(), 2u);
     EXPECT_EQ(diagnostics[0]["code"], 5);
     EXPECT_EQ(diagnostics[0]["range"], range(0, 20, 27));
-    EXPECT_EQ(diagnostics[0]["code"], 5);
     EXPECT_EQ(diagnostics[0]["message"], "Undefined symbol");
+    EXPECT_EQ(diagnostics[1]["code"], "string-drops-bytes");
 }
 
 TEST_F(Lsp, ColumnsAfterCharactersBeyondAsciiCountUtf16CodeUnits) {
