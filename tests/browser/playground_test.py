@@ -14,6 +14,7 @@ the page's binary download must equal. Screenshots go to SCREENSHOT_FOLDER
 (default: browser-test/ beside the playground folder). Prints one line per
 check and "N passed, N failed"; the status is 1 when any failed.
 """
+import base64
 import functools
 import http.server
 import os
@@ -25,6 +26,7 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import zlib
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -398,6 +400,20 @@ def test_persistence_and_links(checks, page, shots):
     checks.check(link.startswith(page.url) and len(fragment.get("s", [""])[0]) < len(source) * 2,
                  "the share link is the page's URL with the source packed into its fragment", link)
 
+    # A link opened where another source is kept shows the link's source, and
+    # takes nothing away: until it is edited, the kept one comes back.
+    other = "* other\n        HALT\n        END\n"
+    page.open()
+    page.after(lambda: page.type_source(other.split("\n")))
+    page.open("about:blank", wait_for_result=False)
+    page.open(link)
+    linked_text = page.editor_text()
+    page.open("about:blank", wait_for_result=False)
+    page.open()
+    checks.check(linked_text == source and page.editor_text() == other,
+                 "opening a link leaves the source kept before it in place",
+                 repr(linked_text) + " then " + repr(page.editor_text()))
+
     page.js("localStorage.clear()")
     page.open("about:blank", wait_for_result=False)
     page.open(link)
@@ -408,7 +424,15 @@ def test_persistence_and_links(checks, page, shots):
                  "the link opens the same source, options and name in a fresh browser",
                  repr(page.editor_text()) + " " + options)
 
-    for broken in ("#s=%%%not-base64", "#s=AAAA-broken", "#n=x.asm", "#s=" + fragment["s"][0][:-6]):
+    # Kept again, as if typed, so that the broken links below have a source
+    # before them that is not the page's first example.
+    page.after(lambda: page.type_source(source.split("\n")))
+    # 17 MiB of one letter packs into some 17 KB: past what the page unpacks.
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    bomb = packer.compress(b"A" * (17 * 1024 * 1024)) + packer.flush()
+    bomb = base64.urlsafe_b64encode(bomb).decode().rstrip("=")
+    for broken in ("#s=%%%not-base64", "#s=AAAA-broken", "#n=x.asm", "#s=" + fragment["s"][0][:-6],
+                   "#s=" + bomb):
         page.open("about:blank", wait_for_result=False)
         page.open(page.url + broken)
         checks.check(page.editor_text() == source and "could not be read" in page.text("notice") and

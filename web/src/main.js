@@ -117,6 +117,10 @@ function onWorkerMessage(message, created, at) {
         $("status").textContent = "The assembler could not be loaded: " + message.message;
     } else if (message.type === "result" && message.id === requests.latest && message.version === docVersion) {
         requests.shown = message.id;
+        if (message.error !== undefined) {
+            $("status").textContent = "The assembler failed on this source: " + message.error;
+            return;
+        }
         showResult(message.result, message.milliseconds);
     }
 }
@@ -416,13 +420,15 @@ async function start() {
     startWorker();
     setUpControls();
     createPanes();
-    const chosen = (await linkedState()) || savedState() ||
+    const linked = await linkedState();
+    const chosen = linked || savedState() ||
         { source: (examples.find((item) => item.name === "hello.asm") || examples[0] || { text: "" }).text, name: "hello.asm" };
     applyOptionsState(chosen.options);
     $("file-name").value = chosen.name || "prog.asm";
     createEditor(chosen.source);
-    // A linked source is kept from now on, as if typed.
-    saveState();
+    // A linked source is kept once it is edited, not before: opening a link
+    // must not take away the source kept from the last visit.
+    if (!linked) saveState();
     requestAssembly();
 }
 

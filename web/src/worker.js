@@ -39,6 +39,15 @@ function assembleLatest() {
     if (!pending || !ravlin) return;
     const request = pending;
     pending = null;
+    try {
+        answerRequest(request);
+    } catch (error) {
+        // Every request is answered, or the page would wait for it for good.
+        postMessage({ type: "result", id: request.id, version: request.version, error: String(error) });
+    }
+}
+
+function answerRequest(request) {
     const source = encoder.encode(request.source);
     const begin = performance.now();
     // The assembly's time: the module's call and its report's objects, not
