@@ -234,25 +234,24 @@ void Server::assemble_and_publish(const std::string& uri, Document& document) {
 
 void Server::publish_diagnostics(const std::string& uri, const Document& document) {
     json diagnostics = json::array();
+    auto add = [&](const ravlin::SourceSpan& where, int severity, json code,
+                   const std::string& message) {
+        diagnostics.push_back(
+            {{"range", lsp::byte_range(document.lines(), where.line - 1, where.begin, where.end)},
+             {"severity", severity},
+             {"source", "ravlin"},
+             {"code", std::move(code)},
+             {"message", message}});
+    };
+    // Each error over the name it is about, or its whole line.
     for (const ravlin::ErrorReport& error : document.report().errors) {
         if (diagnostics.size() == MAX_DIAGNOSTICS) break;
-        // The name the error is about, or the whole line.
-        diagnostics.push_back({{"range", lsp::byte_range(document.lines(), error.where.line - 1,
-                                                         error.where.begin, error.where.end)},
-                               {"severity", lsp::SEVERITY_ERROR},
-                               {"source", "ravlin"},
-                               {"code", error.code},
-                               {"message", error.message}});
+        add(error.where, lsp::SEVERITY_ERROR, error.code, error.message);
     }
     // The hints, warnings beside the errors: what ravlin takes without a word.
     for (const Hint& hint : find_hints(document.text(), document.report())) {
         if (diagnostics.size() == MAX_DIAGNOSTICS) break;
-        diagnostics.push_back({{"range", lsp::byte_range(document.lines(), hint.where.line - 1,
-                                                         hint.where.begin, hint.where.end)},
-                               {"severity", lsp::SEVERITY_WARNING},
-                               {"source", "ravlin"},
-                               {"code", hint.code},
-                               {"message", hint.message}});
+        add(hint.where, lsp::SEVERITY_WARNING, hint.code, hint.message);
     }
     send(rpc::notification(
         "textDocument/publishDiagnostics",
