@@ -11,8 +11,6 @@
 
 namespace {
 
-bool is_blank(unsigned ch) { return ch == ' ' || ch == '\t'; }
-
 // Stores the label as read in label_text: a ':' that ends it is not part of the
 // name, and a register name is no label.
 void store_label(AssemblyState& state, std::string_view label) {

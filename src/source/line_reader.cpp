@@ -118,19 +118,14 @@ unsigned next_char_slow(AssemblyState& state) {
     const char* data = reader.source.data();
     for (size_t pos = reader.source_position; pos < reader.line_end; ++pos) {
         unsigned ch = static_cast<unsigned char>(data[pos]);
-        // A ';' starts a comment outside quotes, and so does a '*' as the line's
-        // first byte; it runs to the line end.
-        if ((ch == ';' || (ch == '*' && pos == reader.line_start)) &&
-            !state.scanner.inside_quotes) {
+        if (begins_comment(ch, pos == reader.line_start) && !state.scanner.inside_quotes) {
             reader.source_position = reader.line_end;
             break;
         }
-        if ((ch >= 32 && ch <= 126) || ch == '\t') {
+        if (!is_dropped(ch)) {
             reader.source_position = pos + 1;
             return ch;
         }
-        // Other control characters, DEL and bytes 128-255 stay in the line but are
-        // never part of a statement.
     }
     reader.source_position = reader.line_end;
     return finish_line(state);
@@ -151,13 +146,13 @@ unsigned read_quoted(AssemblyState& state, unsigned quote, std::string& text) {
     ReaderState& reader = state.reader;
     const char* const data = reader.source.data();
     for (;;) {
-        // Inside quotes ';' and '*' are characters like any other: what next_char
-        // would hand over one by one is taken as a run.
+        // Inside quotes a comment's start is a character like any other: what
+        // next_char would hand over one by one is taken as a run.
         size_t pos = reader.source_position;
         size_t run = pos;
         while (SHORT_PATHS && run < reader.read_limit) {
             auto ch = static_cast<unsigned char>(data[run]);
-            if (ch == quote || !(has(ch, PLAIN) || ch == ';' || ch == '*')) break;
+            if (ch == quote || is_dropped(ch)) break;
             ++run;
         }
         text.append(data + pos, run - pos);
@@ -182,17 +177,23 @@ struct NameRun {
     bool lower_case = false;
 };
 
+// Appends name characters to storage, from ch on, as next_char hands them over
+// (it drops the bytes that do not end a name); returns the character after them.
+unsigned append_name_chars(AssemblyState& state, unsigned ch, std::string& storage,
+                           bool& lower_case) {
+    while (is_name_char(ch)) {
+        storage.push_back(static_cast<char>(ch));
+        lower_case |= character_class::has(ch, character_class::LOWER_CASE);
+        ch = next_char(state);
+    }
+    return ch;
+}
+
 // read_name_run's general path: the name character by character.
 NameRun read_name_run_by_char(AssemblyState& state, std::string& storage) {
     NameRun run;
     storage.clear();
-    unsigned ch = next_char(state);
-    while (is_name_char(ch)) {
-        storage.push_back(static_cast<char>(ch));
-        run.lower_case |= character_class::has(ch, character_class::LOWER_CASE);
-        ch = next_char(state);
-    }
-    unget_char(state, ch);
+    unget_char(state, append_name_chars(state, next_char(state), storage, run.lower_case));
     run.text = storage;
     return run;
 }
@@ -209,7 +210,7 @@ NameRun read_name_run(AssemblyState& state, std::string& storage) {
     const char* const limit = data + state.reader.read_limit;
     const char* const start = data + state.reader.source_position;
     NameRun run;
-    uint8_t seen = 0;
+    uint16_t seen = 0;
     if (start < limit && has(static_cast<unsigned char>(*start), PLAIN)) {
         // The usual case: the name starts at the read position.
         const char* end = name_run_end(start, limit, seen);
@@ -239,14 +240,9 @@ NameRun read_name_run(AssemblyState& state, std::string& storage) {
     }
     unsigned ch = next_char(state);
     if (is_name_char(ch)) {
-        // Bytes that next_char drops (control characters, bytes above 126) do not
-        // end a name: what follows them continues it.
+        // A byte the reader drops does not end a name: what follows it continues it.
         if (run.text.data() != storage.data()) storage.assign(run.text);
-        while (is_name_char(ch)) {
-            storage.push_back(static_cast<char>(ch));
-            run.lower_case |= (TABLE[ch] & LOWER_CASE) != 0;
-            ch = next_char(state);
-        }
+        ch = append_name_chars(state, ch, storage, run.lower_case);
         run.text = storage;
     }
     unget_char(state, ch);
@@ -276,23 +272,14 @@ std::string_view read_mnemonic(AssemblyState& state, std::string& storage) {
 
 namespace {
 
-// The fields are read from a line that a newline ends (or a carriage return
-// before it), which is neither a name character nor a blank: the byte at the
-// line's end stops every run below without a test of the bound.
-
 // The end of the name that starts at `from`, when it stands in the line as it
 // is: nullptr when a byte the reader drops follows it (what comes after that
 // byte would continue the name).
 const char* plain_name_end(const char* from, const char* limit, bool& lower_case) {
-    uint8_t seen = 0;
-    from = name_run_end(from, seen);
+    uint16_t seen = 0;
+    from = name_run_end(from, limit, seen);
     lower_case = (seen & character_class::LOWER_CASE) != 0;
-    if (from != limit && !is_statement_char(static_cast<unsigned char>(*from))) return nullptr;
-    return from;
-}
-
-const char* skip_blank_run(const char* from) {
-    while (*from == ' ' || *from == '\t') ++from;
+    if (from != limit && is_dropped(static_cast<unsigned char>(*from))) return nullptr;
     return from;
 }
 
@@ -308,18 +295,20 @@ uint64_t packed_bytes(const char* p, size_t n) {
     return packed;
 }
 
+unsigned uc(char c) { return static_cast<unsigned char>(c); }
+
 // What the first byte of a line's field begins.
 enum class FieldStart : uint8_t { other, blank, name, comment, star };
 
 constexpr std::array<FieldStart, 256> make_field_starts() {
+    using namespace character_class;
     std::array<FieldStart, 256> starts{};
     for (unsigned ch = 0; ch < 256; ++ch) {
-        if (is_name_start(ch)) starts[ch] = FieldStart::name;
+        if (has(ch, NAME_START)) starts[ch] = FieldStart::name;
+        if (has(ch, BLANK)) starts[ch] = FieldStart::blank;
+        if (has(ch, COMMENT)) starts[ch] = FieldStart::comment;
+        if (has(ch, LINE_START_COMMENT)) starts[ch] = FieldStart::star;
     }
-    starts[' '] = FieldStart::blank;
-    starts['\t'] = FieldStart::blank;
-    starts[';'] = FieldStart::comment;
-    starts['*'] = FieldStart::star;  // a comment as the line's first byte
     return starts;
 }
 
@@ -343,13 +332,13 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
     bool label_lower = false;
     if (p < limit) {
         switch (FIELD_STARTS[static_cast<unsigned char>(*p)]) {
-            case FieldStart::blank: p = skip_blank_run(p + 1); break;
+            case FieldStart::blank: p = skip_blank_bytes(p + 1, limit); break;
             case FieldStart::name:
                 label_end = plain_name_end(p, limit, label_lower);
                 if (label_end == nullptr) return false;
-                p = skip_blank_run(label_end);
+                p = skip_blank_bytes(label_end, limit);
                 // A label must be followed by a blank, the line's end or a comment.
-                if (p == label_end && p < limit && *p != ';') return false;
+                if (p == label_end && p < limit && !begins_comment(uc(*p), false)) return false;
                 break;
             case FieldStart::comment:
             case FieldStart::star: p = limit; break;
@@ -359,7 +348,7 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
     fields.label = label_lower && state.options.case_sensitive == 0
                        ? upper_cased(start, label_end, label_storage)
                        : std::string_view(start, static_cast<size_t>(label_end - start));
-    if (p == limit || *p == ';') {
+    if (p == limit || begins_comment(uc(*p), false)) {
         fields.mnemonic = {};
         fields.packed_mnemonic = 0;
         reader.source_position = reader.line_end;

@@ -66,31 +66,20 @@ inline void unget_char(AssemblyState& state, unsigned ch) {
 
 // The first byte from `from` on that is no blank, or limit.
 inline const char* skip_blank_bytes(const char* from, const char* limit) {
-    while (from < limit && (*from == ' ' || *from == '\t')) ++from;
+    while (from < limit && is_blank(static_cast<unsigned char>(*from))) ++from;
     return from;
 }
 
 // The end of the run of name characters from `from`, up to limit, adding the
 // classes met to `seen`.
-inline const char* name_run_end(const char* from, const char* limit, uint8_t& seen) {
+inline const char* name_run_end(const char* from, const char* limit, uint16_t& seen) {
     using namespace character_class;
     for (; from < limit; ++from) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
+        uint16_t bits = TABLE[static_cast<unsigned char>(*from)];
         if ((bits & (NAME_START | DIGIT)) == 0) break;
         seen |= bits;
     }
     return from;
-}
-
-// name_run_end with no bound, where a byte that ends the run is known to come:
-// past a line's end stands a newline, a carriage return or a Ctrl-Z.
-inline const char* name_run_end(const char* from, uint8_t& seen) {
-    using namespace character_class;
-    for (;; ++from) {
-        uint8_t bits = TABLE[static_cast<unsigned char>(*from)];
-        if ((bits & (NAME_START | DIGIT)) == 0) return from;
-        seen |= bits;
-    }
 }
 
 // text upper-cased into storage (text may be storage itself).
@@ -113,7 +102,7 @@ inline void skip_blanks(AssemblyState& state) {
     unsigned ch;
     do {
         ch = next_char(state);
-    } while (ch == ' ' || ch == '\t');
+    } while (is_blank(ch));
     unget_char(state, ch);
 }
 // What peek_after_blanks would give, when the line's own bytes tell it at once:
@@ -128,7 +117,7 @@ inline unsigned peek_plain_after_blanks(const AssemblyState& state) {
     const char* p = skip_blank_bytes(data + reader.source_position, limit);
     if (p == limit) return '\n';
     unsigned ch = static_cast<unsigned char>(*p);
-    if (ch == ';') return '\n';
+    if (begins_comment(ch, false)) return '\n';
     return character_class::has(ch, character_class::PLAIN) ? ch : 0;
 }
 

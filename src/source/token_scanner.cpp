@@ -234,9 +234,8 @@ constexpr std::array<TokenStart, 256> make_token_starts() {
     for (unsigned ch = 0; ch < 256; ++ch) {
         if (is_name_start(ch)) starts[ch] = TokenStart::name;
         if (is_digit(ch)) starts[ch] = TokenStart::number;
+        if (is_blank(ch)) starts[ch] = TokenStart::blank;
     }
-    starts[' '] = TokenStart::blank;
-    starts['\t'] = TokenStart::blank;
     starts[','] = TokenStart::comma;
     for (unsigned char ch : std::string_view("()*/\\+-~&^|"))
         starts[ch] = TokenStart::operator_character;
@@ -330,13 +329,10 @@ const Token& scan_token_in_line(AssemblyState& state) {
         return token;
     }
     if (start == TokenStart::other) return scan_token_general(state);
-    uint8_t seen = 0;
-    // Past the line's end stands a byte (a newline, a carriage return or a
-    // Ctrl-Z) that ends a name, unless the line ends the source's bytes too.
-    const char* end = reader.line_end < reader.source.size() ? name_run_end(p, seen)
-                                                             : name_run_end(p, limit, seen);
+    uint16_t seen = 0;
+    const char* end = name_run_end(p, limit, seen);
     // A byte the reader drops does not end a name: what follows it may continue it.
-    if (end != limit && !is_statement_char(static_cast<unsigned char>(*end)))
+    if (end != limit && is_dropped(static_cast<unsigned char>(*end)))
         return scan_token_general(state);
     advance_to(state, end);
     std::string_view text(p, static_cast<size_t>(end - p));

@@ -497,6 +497,42 @@ TEST(LineReader, CharacterClasses) {
     }
 }
 
+// The rules of a line's bytes that every way of reading it shares: blanks, the
+// bytes the reader drops, and where comments begin.
+TEST(LineReader, BlanksDroppedBytesAndCommentStarts) {
+    struct ByteCase {
+        unsigned ch;
+        bool blank;
+        bool dropped;
+        bool comment_anywhere;
+        bool comment_at_line_start;
+    };
+    const ByteCase cases[] = {
+        {' ', true, false, false, false},   {'\t', true, false, false, false},
+        {0x00, false, true, false, false},  {0x01, false, true, false, false},
+        {'\n', false, true, false, false},  {'\r', false, true, false, false},
+        {0x0B, false, true, false, false},  {0x1A, false, true, false, false},
+        {0x1F, false, true, false, false},  {0x7F, false, true, false, false},
+        {0x80, false, true, false, false},  {0xA0, false, true, false, false},
+        {0xFF, false, true, false, false},  {'!', false, false, false, false},
+        {'~', false, false, false, false},  {'A', false, false, false, false},
+        {';', false, false, true, true},    {'*', false, false, false, true},
+        {'\'', false, false, false, false}, {'"', false, false, false, false},
+    };
+    for (const ByteCase& c : cases) {
+        SCOPED_TRACE(c.ch);
+        EXPECT_EQ(is_blank(c.ch), c.blank);
+        EXPECT_EQ(is_dropped(c.ch), c.dropped);
+        EXPECT_EQ(begins_comment(c.ch, false), c.comment_anywhere);
+        EXPECT_EQ(begins_comment(c.ch, true), c.comment_at_line_start);
+    }
+    // Every printable byte and the tab is part of a statement; nothing else is.
+    for (unsigned ch = 0; ch < 256; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(is_dropped(ch), !((ch >= 0x20 && ch <= 0x7E) || ch == '\t'));
+    }
+}
+
 // Sources with nothing after their last byte, not even the zero byte a
 // std::string keeps there: every way of reading the last line stops at the end
 // of the source.
