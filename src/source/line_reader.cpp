@@ -295,7 +295,7 @@ uint64_t packed_bytes(const char* p, size_t n) {
     return packed;
 }
 
-unsigned uc(char c) { return static_cast<unsigned char>(c); }
+unsigned byte_value(char c) { return static_cast<unsigned char>(c); }
 
 // What the first byte of a line's field begins.
 enum class FieldStart : uint8_t { other, blank, name, comment, star };
@@ -338,7 +338,8 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
                 if (label_end == nullptr) return false;
                 p = skip_blank_bytes(label_end, limit);
                 // A label must be followed by a blank, the line's end or a comment.
-                if (p == label_end && p < limit && !begins_comment(uc(*p), false)) return false;
+                if (p == label_end && p < limit && !begins_comment(byte_value(*p), false))
+                    return false;
                 break;
             case FieldStart::comment:
             case FieldStart::star: p = limit; break;
@@ -348,7 +349,7 @@ bool read_line_fields(AssemblyState& state, std::string& label_storage,
     fields.label = label_lower && state.options.case_sensitive == 0
                        ? upper_cased(start, label_end, label_storage)
                        : std::string_view(start, static_cast<size_t>(label_end - start));
-    if (p == limit || begins_comment(uc(*p), false)) {
+    if (p == limit || begins_comment(byte_value(*p), false)) {
         fields.mnemonic = {};
         fields.packed_mnemonic = 0;
         reader.source_position = reader.line_end;
