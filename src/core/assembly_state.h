@@ -245,6 +245,9 @@ struct SymbolTable {
     unsigned height = 0;
     SymbolLeaf* first_leaf = nullptr;
     SymbolLeaf* last_leaf = nullptr;  // holds the highest name
+    // The highest name's first eight bytes as its key's number: a name whose
+    // number is greater is above every name of the table.
+    uint64_t highest_prefix = 0;
     // Entries that may be created before the table counts as full.
     size_t capacity = SIZE_MAX;
     bool overflowed = false;  // the table could not grow: the run must end

@@ -223,6 +223,7 @@ SymbolRecord& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& p
     bool highest = above_highest(table, place);
     add_to_tree(table, place, table.entry_count);
     ++table.entry_count;
+    if (highest) table.highest_prefix = key.prefix;
     if (!highest) {
         table.inner_leaf = place.leaf;
         table.inner_place = place.place;
@@ -262,6 +263,9 @@ const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     if (SHORT_PATHS && recent != nullptr && same_name(key_of(*recent), key)) return &recent->entry;
     table.names_looked_up = true;
     if (table.height == 0) return nullptr;
+    // Above the highest name there is nothing to search for: pass 1 meets a
+    // forward reference to a name defined in ascending order so.
+    if (SHORT_PATHS && key.prefix > table.highest_prefix) return nullptr;
     TreePlace place;
     search_tree(table, key, place);
     if (!place.found) return nullptr;
