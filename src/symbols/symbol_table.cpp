@@ -136,6 +136,20 @@ SymbolEntry* find_definition(AssemblyState& state, const SymbolKey& key) {
     return &record.entry;
 }
 
+// Pass 2's forward reference is most often to one of the next few names the
+// source defines, which pass 1 created in that order: those entries are
+// compared before the tree is searched.
+SymbolRecord* definition_just_ahead(SymbolTable& table, const SymbolKey& key) {
+    constexpr uint32_t AHEAD = 4;
+    uint32_t first = table.expected_definition;
+    uint32_t end = table.entry_count - first > AHEAD ? first + AHEAD : table.entry_count;
+    for (uint32_t number = first; number < end; ++number) {
+        SymbolRecord& record = numbered_entry(table, number);
+        if (same_name(key_of(record), key)) return &record;
+    }
+    return nullptr;
+}
+
 // The table's own copy of a name, with a zero byte after it. A name of up to
 // eight bytes is stored at once from its key's number, whose zero fill ends it;
 // its storage is at least eight bytes for that.
@@ -266,6 +280,12 @@ const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     // Above the highest name there is nothing to search for: pass 1 meets a
     // forward reference to a name defined in ascending order so.
     if (SHORT_PATHS && key.prefix > table.highest_prefix) return nullptr;
+    if (SHORT_PATHS && state.driver.pass_number == 2) {
+        if (SymbolRecord* ahead = definition_just_ahead(table, key)) {
+            recent = ahead;
+            return &ahead->entry;
+        }
+    }
     TreePlace place;
     search_tree(table, key, place);
     if (!place.found) return nullptr;

@@ -550,11 +550,15 @@ TEST(SymbolTable, NamesLookedUpAgainAreAlwaysTheirOwn) {
         defined[name] = find_or_add_symbol(state, name);
         for (int k = 0; k < 3; ++k) check(name_of(static_cast<int>(random() % (i + 3))));
     }
-    // Pass 2: definitions met again, each followed by references near it.
+    // Pass 2: definitions met again, each followed by references near it, the
+    // next names ahead among them.
+    state.driver.pass_number = 2;
     for (int i = 0; i < 1500; ++i) {
         std::string name = name_of(i);
         EXPECT_EQ(reach_definition(state, name), defined[name]) << name;
         check(name_of(i + 1));
+        check(name_of(i + 4));
+        check(name_of(i + 5));
         check(name_of(i > 0 ? i - 1 : 0));
         check(name_of(static_cast<int>(random() % 1600)));
     }
