@@ -18,7 +18,8 @@ inline constexpr uint16_t LOWER_CASE = 8;
 inline constexpr uint16_t BLANK = 16;
 // Control bytes but the tab, DEL and bytes 128-255: they stay in the line (the
 // listing shows them) but are never part of a statement, not even of a name or
-// a string, and they end nothing.
+// a string, and within a line they end nothing. (The line feed, a carriage
+// return before it and Ctrl-Z end the line before any test of a class.)
 inline constexpr uint16_t DROPPED = 32;
 // Outside quotes a ';' starts a comment anywhere, a '*' only as the line's first
 // byte; either runs to the line's end.

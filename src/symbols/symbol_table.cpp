@@ -277,8 +277,9 @@ const SymbolEntry* find_symbol(AssemblyState& state, std::string_view name) {
     if (SHORT_PATHS && recent != nullptr && same_name(key_of(*recent), key)) return &recent->entry;
     table.names_looked_up = true;
     if (table.height == 0) return nullptr;
-    // Above the highest name there is nothing to search for: pass 1 meets a
-    // forward reference to a name defined in ascending order so.
+    // A name whose first eight bytes sort above the highest name's is in no
+    // leaf. In pass 1 every forward reference to a label of a source whose
+    // labels ascend is such a name.
     if (SHORT_PATHS && key.prefix > table.highest_prefix) return nullptr;
     if (SHORT_PATHS && state.driver.pass_number == 2) {
         if (SymbolRecord* ahead = definition_just_ahead(table, key)) {
