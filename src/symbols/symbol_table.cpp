@@ -237,8 +237,9 @@ SymbolRecord& add_entry(AssemblyState& state, const SymbolKey& key, TreePlace& p
     bool highest = above_highest(table, place);
     add_to_tree(table, place, table.entry_count);
     ++table.entry_count;
-    if (highest) table.highest_prefix = key.prefix;
-    if (!highest) {
+    if (highest) {
+        table.highest_prefix = key.prefix;
+    } else {
         table.inner_leaf = place.leaf;
         table.inner_place = place.place;
     }
