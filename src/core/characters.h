@@ -28,6 +28,9 @@ inline constexpr uint16_t LINE_START_COMMENT = 128;
 // Neither dropped nor a comment's start: returned by next_char as it is,
 // wherever it stands.
 inline constexpr uint16_t PLAIN = 256;
+// What a name is made of after its first character: the characters that may
+// start one, and the digits.
+inline constexpr uint16_t NAME_CHARACTER = NAME_START | DIGIT;
 
 constexpr std::array<uint16_t, 256> make_table() {
     std::array<uint16_t, 256> table{};
@@ -64,7 +67,7 @@ constexpr bool is_name_start(unsigned ch) {
     return character_class::has(ch, character_class::NAME_START);
 }
 constexpr bool is_name_char(unsigned ch) {
-    return character_class::has(ch, character_class::NAME_START | character_class::DIGIT);
+    return character_class::has(ch, character_class::NAME_CHARACTER);
 }
 constexpr bool is_blank(unsigned ch) { return character_class::has(ch, character_class::BLANK); }
 constexpr bool is_dropped(unsigned ch) {

@@ -76,7 +76,7 @@ inline const char* name_run_end(const char* from, const char* limit, uint16_t& s
     using namespace character_class;
     for (; from < limit; ++from) {
         uint16_t bits = TABLE[static_cast<unsigned char>(*from)];
-        if ((bits & (NAME_START | DIGIT)) == 0) break;
+        if ((bits & NAME_CHARACTER) == 0) break;
         seen |= bits;
     }
     return from;
